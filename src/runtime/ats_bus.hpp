@@ -1,0 +1,3 @@
+#pragma once
+// Keyed store of typed values shared between behaviours.
+class AtsBus {};

@@ -1,0 +1,131 @@
+#include "runtime/ats_simulation_environment.hpp"
+
+#include <algorithm>
+
+#include "runtime/ats_error.hpp"
+
+AtsSimulationEnvironment::AtsSimulationEnvironment(AtsBehaviourRegistry registry) : _registry(registry) {}
+
+AtsSimulationEnvironment::~AtsSimulationEnvironment() = default;
+
+AtsSimulationEnvironment& AtsSimulationEnvironment::CreateInstance(AtsBehaviourRegistry registry) {
+    std::unique_ptr<AtsSimulationEnvironment> created(new AtsSimulationEnvironment(registry));
+    _instance = std::move(created);
+    return *_instance;
+}
+
+void AtsSimulationEnvironment::DisposeInstance() { _instance.reset(); }
+
+void AtsSimulationEnvironment::OnLoad() {
+    struct Created {
+        int32_t Priority;
+        std::unique_ptr<IAtsBehaviour> Behaviour;
+    };
+    std::vector<Created> created;
+    created.reserve(_registry.size());
+    for (const auto& behaviourClass : _registry)
+        created.push_back({behaviourClass.Priority.value_or(LowestPriority), behaviourClass.Create()});
+    std::stable_sort(created.begin(), created.end(),
+                     [](const Created& a, const Created& b) { return a.Priority < b.Priority; });
+    _behaviourArray.clear();
+    _behaviourArray.reserve(created.size());
+    for (auto& entry : created) _behaviourArray.push_back(std::move(entry.Behaviour));
+    for (auto& behaviour : _behaviourArray) behaviour->Awake(*this);
+}
+
+void AtsSimulationEnvironment::OnDispose() {
+    for (auto& behaviour : _behaviourArray) behaviour->OnDestroy();
+    _behaviourArray.clear();
+}
+
+void AtsSimulationEnvironment::OnVehicleSpecPresented(const AtsVehicleSpec& vehicleSpec) {
+    _controlHandle.emplace(vehicleSpec);
+    for (auto& behaviour : _behaviourArray) behaviour->OnActivate();
+}
+
+void AtsSimulationEnvironment::OnInitialize(int32_t initialHandlePosition) {
+    _wasJustInitialized = true;
+    auto position = static_cast<AtsInitialHandlePosition>(initialHandlePosition);
+    for (auto& behaviour : _behaviourArray) behaviour->OnStart(position);
+}
+
+void AtsSimulationEnvironment::OnDoorStateChanged(bool isClosed) {
+    _currentStates.SetDoorState(isClosed ? DoorStateType::Close : DoorStateType::Open);
+    for (auto& behaviour : _behaviourArray) behaviour->OnDoorStateChanged(_currentStates.DoorState());
+}
+
+void AtsSimulationEnvironment::OnKeyPress(int32_t keyIndex) {
+    if (AtsKeyStates::IsValidKey(keyIndex))
+        _currentKeyStates.At(static_cast<AtsKey>(keyIndex)).SetState(AtsKeyStates::KeyState::StateType::Down);
+}
+
+void AtsSimulationEnvironment::OnKeyRelease(int32_t keyIndex) {
+    if (AtsKeyStates::IsValidKey(keyIndex))
+        _currentKeyStates.At(static_cast<AtsKey>(keyIndex)).SetState(AtsKeyStates::KeyState::StateType::Up);
+}
+
+void AtsSimulationEnvironment::OnHornBlew(int32_t hornIndex) {
+    auto hornType = static_cast<AtsHornType>(hornIndex);
+    for (auto& behaviour : _behaviourArray) behaviour->OnHornBlew(hornType);
+}
+
+void AtsSimulationEnvironment::OnControlHandleMoved(int32_t position, ControlHandleType controlHandleType) {
+    if (!_controlHandle)
+        throw InvalidOperationError("AtsSimulationEnvironment: No vehicle specification has been presented.");
+    for (auto& behaviour : _behaviourArray) behaviour->OnControlHandleMoved(position, controlHandleType);
+    _controlHandle->SetOrderedHandlePosition(position, controlHandleType);
+}
+
+void AtsSimulationEnvironment::OnSignalChanged(int32_t signalIndex) {
+    for (auto& behaviour : _behaviourArray) behaviour->OnSignalChanged(signalIndex);
+}
+
+void AtsSimulationEnvironment::OnBeaconDataReceived(const AtsBeaconData& beaconData) {
+    for (auto& behaviour : _behaviourArray) behaviour->OnBeaconDataReceived(beaconData);
+}
+
+void AtsSimulationEnvironment::OnUpdate(AtsHandles& vehicleOperations, const AtsVehicleState& vehicleState,
+                                        int32_t* panelArray, int32_t* soundArray) {
+    if (!_controlHandle)
+        throw InvalidOperationError("AtsSimulationEnvironment: No vehicle specification has been presented.");
+    PanelOperations.SetSource(panelArray, 256);
+    SoundOperations.SetSource(soundArray, 256);
+    _lastStates.CopyFrom(_currentStates);
+    if (_wasJustInitialized) _lastStates.SetVehicleState(vehicleState);
+    _currentStates.SetVehicleState(vehicleState);
+    UpdateVelocityFromDeltaLocation();
+    _controlHandle->Update();
+    for (auto& behaviour : _behaviourArray) behaviour->Update();
+    _lastKeyStates.CopyFrom(_currentKeyStates);
+    vehicleOperations = _controlHandle->Operation();
+    _wasJustInitialized = false;
+}
+
+namespace {
+double RawTimeStep(const AtsSimulationStates& last, const AtsSimulationStates& current) {
+    auto difference = static_cast<uint32_t>(current.SimulationTime()) - static_cast<uint32_t>(last.SimulationTime());
+    return static_cast<double>(static_cast<int32_t>(difference));
+}
+}  // namespace
+
+double AtsSimulationEnvironment::DeltaTime() const {
+    return std::min(std::max(1.0, RawTimeStep(_lastStates, _currentStates)), MaximumDeltaTime);
+}
+
+void AtsSimulationEnvironment::UpdateVelocityFromDeltaLocation() {
+    double dx = _currentStates.Location() - _lastStates.Location();
+    double dt = RawTimeStep(_lastStates, _currentStates);
+    if (dt > 0) _currentStates.SetVelocityFromDeltaLocation(static_cast<float>(dx / dt * 3600.0));
+}
+
+namespace AtsSimulationEnvironmentExtensions {
+bool IsPressedKey(const AtsSimulationEnvironment& self, AtsKey keyType) {
+    return self.CurrentKeyStates()[keyType].IsDown();
+}
+bool IsTriggeredKey(const AtsSimulationEnvironment& self, AtsKey keyType) {
+    return self.CurrentKeyStates()[keyType].IsDown() && self.LastKeyStates()[keyType].IsUp();
+}
+bool IsReleasedKey(const AtsSimulationEnvironment& self, AtsKey keyType) {
+    return self.CurrentKeyStates()[keyType].IsUp() && self.LastKeyStates()[keyType].IsDown();
+}
+}  // namespace AtsSimulationEnvironmentExtensions

@@ -21,3 +21,5 @@ float AtsPluginParameters::GetParameterAsFp32(std::string_view k, std::string_vi
 std::vector<float> AtsPluginParameters::GetParameterAsFp32Array(std::string_view k, std::string_view) const { Missing(k); }
 double AtsPluginParameters::GetParameterAsFp64(std::string_view k, std::string_view) const { Missing(k); }
 std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_view k, std::string_view) const { Missing(k); }
+std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view) const { return std::nullopt; }
+int32_t AtsPluginParameters::ParseIndex(std::string_view, std::string_view value) const { return std::stoi(std::string(value)); }

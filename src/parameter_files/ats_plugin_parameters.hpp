@@ -1,6 +1,7 @@
 #pragma once
 // The module's parameter file "PluginParameters.txt", read once per environment.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,4 +23,11 @@ public:
     std::vector<float> GetParameterAsFp32Array(std::string_view keyName, std::string_view sectionName = {}) const;
     double GetParameterAsFp64(std::string_view keyName, std::string_view sectionName = {}) const;
     std::vector<double> GetParameterAsFp64Array(std::string_view keyName, std::string_view sectionName = {}) const;
+
+    // The value of keyName in the default section, or nullopt when the section
+    // or the key is missing (the cases where a built-in default applies).
+    std::optional<std::string> FindParameter(std::string_view keyName) const;
+    // Reads the value of keyName as a whole number (element or beacon number);
+    // a value that is not one raises an error naming the file, the key and the value.
+    int32_t ParseIndex(std::string_view keyName, std::string_view value) const;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -82,7 +83,7 @@ TEST(AtsOperationDelay, Steps) {
         std::vector<Step> steps;
         double tolerance;  // 0: exact
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"worked sequence", 10.0, 1000.0, false,
          {{20.0, 100.0, 10.0}, {20.0, 100.0, 11.0}, {20.0, 100.0, 12.0}, {20.0, 100.0, 12.9},
           {20.0, 100.0, 13.7}, {20.0, 100.0, 14.41}},
@@ -90,11 +91,14 @@ TEST(AtsOperationDelay, Steps) {
         {"first step lands on initial whatever the input", 10.0, 1000.0, false, {{1e6, 100.0, 10.0}}, 0.0},
         {"input is seen one step late", 0.0, 1000.0, false,
          {{0.0, 100.0, 0.0}, {50.0, 100.0, 0.0}, {50.0, 100.0, 5.0}}, 0.0},
-        // 49 x (1 / 49) is 0.9999999999999999, while 49 / 49 is 1.0.
-        {"multiplies by the reciprocal of Tp", 0.0, 49.0, false,
-         {{49.0, 1.0, 0.0}, {49.0, 1.0, 49.0 * (1.0 / 49.0)}}, 0.0},
         {"zero Tp gives no number, no error", 0.0, 0.0, false, {{0.0, 1.0, 0.0}, {0.0, 1.0, NaN}}, 0.0},
     };
+    // 49 x (1 / 49) is 0.9999999999999999 in double precision, while 49 / 49
+    // is 1.0. Where intermediates are kept in extended precision (x87) both
+    // give 1.0, so the difference only shows with double evaluation.
+    if (FLT_EVAL_METHOD == 0)
+        cases.push_back({"multiplies by the reciprocal of Tp", 0.0, 49.0, false,
+                         {{49.0, 1.0, 0.0}, {49.0, 1.0, 49.0 * (1.0 / 49.0)}}, 0.0});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AtsOperationDelay lag(c.initial);

@@ -125,19 +125,20 @@ Outcome Canonical(std::string_view text, const platform::NumberFormat& format, s
 template <class Float> Float ParseFloat(std::string_view original, std::string_view context, std::string_view what) {
     const platform::NumberFormat format = platform::UserNumberFormat();
     std::string_view text = TrimWhiteSpace(original);
-    if (EqualsIgnoringAsciiCase(text, format.PositiveInfinity)) return std::numeric_limits<Float>::infinity();
+    if (text.empty()) Fail(false, original, context, "a number");
+    // The settings' texts for infinity and not-a-number, and the invariant
+    // ones, so that a file written elsewhere reads the same; a sign may precede.
+    std::string_view afterSign = text;
+    bool negativeSign = ConsumeSign(afterSign, format);
+    auto isInfinity = [&](std::string_view t) {
+        return EqualsIgnoringAsciiCase(t, format.PositiveInfinity) || EqualsIgnoringAsciiCase(t, "Infinity");
+    };
+    if (isInfinity(text)) return std::numeric_limits<Float>::infinity();
     if (EqualsIgnoringAsciiCase(text, format.NegativeInfinity)) return -std::numeric_limits<Float>::infinity();
-    if (EqualsIgnoringAsciiCase(text, format.NaN)) return std::numeric_limits<Float>::quiet_NaN();
-    {
-        // A sign before the settings' infinity or not-a-number text.
-        std::string_view afterSign = text;
-        bool negative = ConsumeSign(afterSign, format);
-        if (afterSign.size() != text.size()) {
-            if (EqualsIgnoringAsciiCase(afterSign, format.PositiveInfinity))
-                return negative ? -std::numeric_limits<Float>::infinity() : std::numeric_limits<Float>::infinity();
-            if (EqualsIgnoringAsciiCase(afterSign, format.NaN)) return std::numeric_limits<Float>::quiet_NaN();
-        }
-    }
+    if (isInfinity(afterSign))
+        return negativeSign ? -std::numeric_limits<Float>::infinity() : std::numeric_limits<Float>::infinity();
+    if (EqualsIgnoringAsciiCase(afterSign, format.NaN) || EqualsIgnoringAsciiCase(afterSign, "NaN"))
+        return std::numeric_limits<Float>::quiet_NaN();
     std::string plain;
     bool negative = false, isZero = true;
     long long decimalExponent = 0;

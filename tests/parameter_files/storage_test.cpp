@@ -238,26 +238,34 @@ TEST(AtsStorage, ReadsFilesOthersHoldOpen) {
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     EXPECT_EQ(AtsStorage::ReadText("open.txt"), "a=1\n");
     CloseHandle(writer);
-    // Locked without sharing: the system's refusal surfaces as an access error naming the file.
+#else
+    std::ofstream writer(path, std::ios::app);
+    writer << "b=2\n" << std::flush;
+    EXPECT_EQ(AtsStorage::ReadText("open.txt"), "a=1\nb=2\n");
+#endif
+}
+
+TEST(AtsStorage, UnreadableFileRaisesAccessError) {
+    ModuleFolder folder;
+    std::string path = folder.Write("locked.txt", "a=1\n");
+#ifdef _WIN32
+    // Held without sharing by another program.
+    std::wstring wide = parameter_files_test::FromUtf8(path).wstring();
     HANDLE locker = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(locker, INVALID_HANDLE_VALUE);
+    struct Release {
+        HANDLE handle;
+        ~Release() { CloseHandle(handle); }
+    } release{locker};
+#else
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not deny reading";
+    chmod(path.c_str(), 0);
+#endif
     try {
-        AtsStorage::ReadText("open.txt");
+        AtsStorage::ReadText("locked.txt");
         ADD_FAILURE() << "no error";
     } catch (const FileAccessError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("AtsStorage: The file cannot be read: " + path + ": ", 0), 0u)
             << error.what();
     }
-    CloseHandle(locker);
-#else
-    {
-        std::ofstream writer(path, std::ios::app);
-        writer << "b=2\n" << std::flush;
-        EXPECT_EQ(AtsStorage::ReadText("open.txt"), "a=1\nb=2\n");
-    }
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not deny reading";
-    chmod(path.c_str(), 0);
-    EXPECT_THROW(AtsStorage::ReadText("open.txt"), FileAccessError);
-    chmod(path.c_str(), 0600);
-#endif
 }

@@ -26,17 +26,23 @@ inline std::string ParameterFile(const std::string& extraLines) {
 
 class ModuleDirectory {
 public:
+    enum class Contents { WithModule, FilesOnly };
+
     // parameters: the text of PluginParameters.txt, or none for no file at all.
+    // WithModule copies the built module (SFATS_MODULE) in; FilesOnly serves
+    // in-process tests that point AtsModule at ModulePath.
     explicit ModuleDirectory(const std::optional<std::string>& parameters,
-                             const std::string& table = StopPatternTable) {
+                             const std::string& table = StopPatternTable, Contents contents = Contents::WithModule) {
         static std::atomic<int> counter{0};
-        std::string source = test_support::EnvironmentValue("SFATS_MODULE");
-        if (source.empty()) throw std::runtime_error("SFATS_MODULE is not set");
         _directory = std::filesystem::temp_directory_path() /
                      ("sfats_protection_" + std::to_string(++counter) + "_" + std::to_string(Unique()));
         std::filesystem::remove_all(_directory);
         std::filesystem::create_directories(_directory);
-        std::filesystem::copy_file(source, ModulePath());
+        if (contents == Contents::WithModule) {
+            std::string source = test_support::EnvironmentValue("SFATS_MODULE");
+            if (source.empty()) throw std::runtime_error("SFATS_MODULE is not set");
+            std::filesystem::copy_file(source, ModulePath());
+        }
         if (parameters) Write("PluginParameters.txt", *parameters);
         Write("stop_pattern.txt", table);
     }

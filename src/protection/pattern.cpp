@@ -1,6 +1,43 @@
 #include "protection/pattern.hpp"
 
+#include <cmath>
+
+#include "parameter_files/ats_number_syntax.hpp"
+#include "parameter_files/ats_parser.hpp"
+#include "parameter_files/ats_storage.hpp"
 #include "runtime/ats_error.hpp"
+
+namespace {
+// A table number; context names the file and the row. Not-a-number is refused
+// as well, since no distance or speed can compare with it.
+double Number(const std::string& text, const std::string& context) {
+    double value = AtsNumberSyntax::ParseFp64(text, context);
+    if (std::isnan(value)) throw FormatError(context + ": The value '" + text + "' is not a number.");
+    return value;
+}
+}  // namespace
+
+Pattern::Pattern(const std::string& path) : _table(ConvertTable(AtsParser::ParseTable(path, AtsStorage::ReadText), path)) {}
+
+Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::string& path) {
+    const std::string file = "Pattern: " + path;
+    if (table.Length() == 0) throw InvalidOperationError(file + ": The table has no speed column.");
+    TableType converted;
+    converted.reserve(static_cast<size_t>(table.Length()));
+    for (int32_t trackIndex = 0; trackIndex < table.Length(); ++trackIndex) {
+        const AtsTable::Track& track = table[trackIndex];
+        Track& points = converted.emplace_back();
+        points.reserve(track.Pairs().size());
+        for (const auto& [key, value] : track.Pairs()) {
+            const std::string row = file + ": Row " + key;
+            double distance = Number(key, row);
+            double speed = Number(value, row + ", track " + std::to_string(trackIndex));
+            points.emplace_back(distance, speed);
+        }
+    }
+    if (converted.front().empty()) throw InvalidOperationError(file + ": Track 0 has no points.");
+    return converted;
+}
 
 void Pattern::Create(double currentPosition, double distance, double targetVelocity) {
     Reset();
@@ -45,8 +82,4 @@ void Pattern::Update(double currentPosition) {
     }
     _indicatedVelocity = indicated;
     _currentDistance = remaining;
-}
-
-Pattern::Pattern(const std::string& path) {
-    throw InvalidOperationError("Pattern: Table files cannot be read yet: " + path);
 }

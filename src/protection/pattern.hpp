@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class AtsTable;
+
 class Pattern {
 public:
     // (distance, speed) pairs in the table's row order.
@@ -17,6 +19,13 @@ public:
     explicit Pattern(TableType table) : _table(std::move(table)) {}
     // Reads and converts the table file at path (relative to the module's directory).
     explicit Pattern(const std::string& path);
+
+    // Converts every key and value of every track to a number. A text that is
+    // not one raises FormatError (OverflowError beyond double) naming the file
+    // and the row; a table without a speed column or with an empty track 0
+    // raises InvalidOperationError, so that the table is refused at Load
+    // rather than at the first stop-pattern beacon.
+    static TableType ConvertTable(const AtsTable& table, const std::string& path);
 
     // Activates the pattern towards a stop point distance ahead of currentPosition.
     void Create(double currentPosition, double distance, double targetVelocity);

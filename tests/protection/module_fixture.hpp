@@ -20,8 +20,8 @@ namespace protection_test {
 inline constexpr const char* StopPatternTable = "0,0\n50,25\n100,35\n200,50\n";
 
 // The parameter file of the scenarios: the stop-pattern table and any further lines.
-inline std::string ParameterFile(const std::string& extraLines) {
-    return "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n" + extraLines;
+inline std::string ParameterFile(const std::string& extraLines, const std::string& tablePath = "stop_pattern.txt") {
+    return "[SfAts.dll]\nStStopPatternTablePath = " + tablePath + "\n" + extraLines;
 }
 
 class ModuleDirectory {

@@ -2,6 +2,7 @@
 // reports at Load, and the order of its actions as the log shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -205,14 +206,14 @@ TEST(SfAts, LoadFailsOnUnusableSettings) {
          {"AtsCore: Load: PluginParameters.txt", "sfats.dll"}},
         {"no stop-pattern path", std::string("[SfAts.dll]\nLong = 3\n"), "0,0\n",
          {"AtsCore: Load: PluginParameters.txt", "ststoppatterntablepath"}},
-        {"missing table file", ParameterFile("").replace(ParameterFile("").find("stop_pattern"), 12, "missing"),
+        {"missing table file", ParameterFile("", "missing.txt"),
          "0,0\n", {"AtsCore: Load: AtsStorage: The file does not exist: ", "missing.txt"}},
         {"beacon number not a whole number", ParameterFile("Short = 1.5\n"), "0,0\n",
-         {"PluginParameters.txt", "Short", "1.5"}},
+         {"AtsCore: Load: PluginParameters.txt", "'short'", "'1.5'"}},
         {"beacon number beyond 32 bits", ParameterFile("Long = 4294967296\n"), "0,0\n",
-         {"PluginParameters.txt", "Long", "4294967296"}},
+         {"AtsCore: Load: PluginParameters.txt", "'long'", "'4294967296'"}},
         {"element number not a whole number", ParameterFile("Bell = two\n"), "0,0\n",
-         {"PluginParameters.txt", "Bell", "two"}},
+         {"AtsCore: Load: PluginParameters.txt", "'bell'", "'two'"}},
         {"element number outside the array", ParameterFile("RedLamp = 256\n"), "0,0\n",
          {"AtsCore: Load: SfAts: The element number of PanelTypes.RedLamp is out of range (0 to 255): 256"}},
         {"negative element number", ParameterFile("ChimeRight = -1\n"), "0,0\n",

@@ -17,9 +17,9 @@
 // AtsIntegrator. For example, after Reset(10.0) with U = 20.0, Tp = 1000.0 and
 // steps of 100.0 the outputs are 10.0, 11.0, 12.0, 12.9, 13.7, 14.41.
 //
-// The difference U - Y is multiplied by 1.0 / Tp (not divided by Tp). Nothing
-// is validated: a Tp of zero or a step that is not a number makes the output
-// infinite or not a number, without an error.
+// U minus the previous output is multiplied by 1.0 / Tp (not divided by Tp).
+// Nothing is validated: a Tp of zero or a step that is not a number makes the
+// output infinite or not a number, without an error.
 //
 // Every number has a single-precision view ending in F: reading it rounds the
 // double to float, writing it stores the float widened to double.

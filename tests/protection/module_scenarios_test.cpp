@@ -335,3 +335,26 @@ TEST(SfAtsModule, ParameterFileMovesElementsAndBeacons) {
     };
     for (const Scenario& scenario : scenarios) RunScenario(scenario);
 }
+
+TEST(SfAtsModule, RunsWithTheSettingsShippedBesideIt) {
+    // The built module in its own directory, with the parameter file and table
+    // the build puts there: a run start shows the start-up, not the fail-safe brake.
+    HostModule module(test_support::EnvironmentValue("SFATS_MODULE"));
+    std::array<int32_t, 256> panel{}, sound{};
+    module.Load();
+    module.SetVehicleSpec(Spec);
+    module.SetPower(DriverPower);
+    module.Initialize(0);
+    AtsVehicleState state{0.0, 0.0f, 0, 0, 0, 0, 0, 0, 0};
+    module.Elapse(state, panel.data(), sound.data());
+    state.Time += 100;
+    AtsHandles handles = module.Elapse(state, panel.data(), sound.data());
+    EXPECT_EQ(handles.Brake, 0);
+    EXPECT_EQ(handles.Power, DriverPower);
+    EXPECT_EQ(Lamps(panel, Elements{}), "R");
+    EXPECT_EQ(Sounds(sound, Elements{}), "BC");
+    module.SetBeaconData(AtsBeaconData{1, 0, 0.0f, 0});
+    state.Time += 100;
+    EXPECT_EQ(module.Elapse(state, panel.data(), sound.data()).Brake, Emergency.Brake);
+    module.Dispose();
+}

@@ -1,3 +1,8 @@
+# The hardening tests load the shipped module's behaviours in-process.
+if(TARGET hardening_tests)
+  target_sources(hardening_tests PRIVATE ${PROJECT_SOURCE_DIR}/module/sf_ats_behaviours.cpp)
+endif()
+
 # Runs of the native module through its exports by sfats-drive, which exits with
 # 1 when a frame allocates or Load/Dispose cycles leave allocations behind.
 #  - label "allocations": the counts, natively (the module's operator new is the program's);

@@ -19,7 +19,7 @@ protected:
 
     RecordingBuffer& Buffer() { return RecordingBufferOf(*Audio); }
     void Render(double seconds) {
-        std::vector<float> out(static_cast<size_t>(seconds * Device.Mixer().OutputSampleRate()));
+        std::vector<float> out(static_cast<size_t>(std::lround(seconds * Device.Mixer().OutputSampleRate())));
         Device.Mixer().Render(out);
     }
 };

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "motor_noise/ats_motor_noise.hpp"
@@ -166,7 +167,10 @@ public:
     ScriptedAudioDevice(std::shared_ptr<std::vector<std::string>> log, std::string name, Script script = {},
                         uint32_t outputRate = 44100)
         : _log(std::move(log)), _name(std::move(name)), _script(script), _mixer(outputRate, 1) {}
-    ~ScriptedAudioDevice() override { _log->push_back("release " + _name); }
+    ~ScriptedAudioDevice() override {
+        bool elsewhere = std::this_thread::get_id() != _createdOn;
+        _log->push_back("release " + _name + (elsewhere ? " on another thread" : ""));
+    }
 
     bool SetCooperativeLevel(uint32_t level) override {
         _log->push_back(_name + " cooperative level " + std::to_string(level));
@@ -190,6 +194,7 @@ private:
     Script _script;
     platform::SoftwareAudioDevice _mixer;
     int _buffers = 0;
+    std::thread::id _createdOn = std::this_thread::get_id();
 };
 
 inline RecordingBuffer& RecordingBufferOf(const MotorAudio& audio) {
@@ -212,7 +217,7 @@ protected:
     void TearDown() override { AtsMotorNoise::Cleanup(); }
 
     std::vector<float> Render(double seconds) {
-        std::vector<float> out(static_cast<size_t>(seconds * OutputRate));
+        std::vector<float> out(static_cast<size_t>(std::lround(seconds * OutputRate)));
         Mixer->Render(out);
         return out;
     }

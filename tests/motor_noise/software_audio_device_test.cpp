@@ -26,14 +26,14 @@ std::unique_ptr<platform::AudioBuffer> Buffer(SoftwareAudioDevice& device, const
 }
 
 std::vector<float> Sine(double frequency, uint32_t rate, double seconds, float amplitude = 0.5f) {
-    std::vector<float> samples(static_cast<size_t>(rate * seconds));
+    std::vector<float> samples(static_cast<size_t>(std::lround(rate * seconds)));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * i / rate));
     return samples;
 }
 
 std::vector<float> Render(SoftwareAudioDevice& device, double seconds) {
-    std::vector<float> out(static_cast<size_t>(seconds * device.OutputSampleRate()) * device.OutputChannels());
+    std::vector<float> out(static_cast<size_t>(std::lround(seconds * device.OutputSampleRate())) * device.OutputChannels());
     device.Render(out);
     return out;
 }

@@ -1,0 +1,29 @@
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+#include "platform/dynamic_library.hpp"
+
+namespace platform {
+namespace {
+std::string LastError() {
+    const char* reason = dlerror();
+    return reason == nullptr ? "unknown reason" : reason;
+}
+}  // namespace
+
+DynamicLibrary::DynamicLibrary(const std::string& path) : _path(path) {
+    _handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (_handle == nullptr) throw std::runtime_error("Cannot load the module " + path + ": " + LastError());
+}
+
+DynamicLibrary::~DynamicLibrary() { dlclose(_handle); }
+
+void* DynamicLibrary::Function(const char* name) const {
+    dlerror();
+    void* address = dlsym(_handle, name);
+    if (address == nullptr)
+        throw std::runtime_error("The module " + _path + " does not export " + name + ": " + LastError());
+    return address;
+}
+}  // namespace platform

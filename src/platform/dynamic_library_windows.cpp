@@ -1,0 +1,42 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "platform/dynamic_library.hpp"
+#include "platform/text_encoding.hpp"
+
+namespace platform {
+namespace {
+std::string LastError() {
+    DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length != 0 && text != nullptr) {
+        reason = WideToUtf8(std::wstring_view(text, length));
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+            reason.pop_back();
+    }
+    if (text != nullptr) LocalFree(text);
+    return reason.empty() ? "error " + std::to_string(code) : reason + " (error " + std::to_string(code) + ")";
+}
+
+HMODULE Module(void* handle) { return static_cast<HMODULE>(handle); }
+}  // namespace
+
+DynamicLibrary::DynamicLibrary(const std::string& path) : _path(path) {
+    _handle = LoadLibraryW(Utf8ToWide(path).c_str());
+    if (_handle == nullptr) throw std::runtime_error("Cannot load the module " + path + ": " + LastError());
+}
+
+DynamicLibrary::~DynamicLibrary() { FreeLibrary(Module(_handle)); }
+
+void* DynamicLibrary::Function(const char* name) const {
+    FARPROC address = GetProcAddress(Module(_handle), name);
+    if (address == nullptr)
+        throw std::runtime_error("The module " + _path + " does not export " + name + ": " + LastError());
+    return reinterpret_cast<void*>(address);
+}
+}  // namespace platform

@@ -61,9 +61,11 @@ TEST_F(CoreTest, ElevenExportsLogOneLineBeforeTheyActAndFiveLogNothing) {
         const char* line;  // nullptr: no line
         const char* event;  // the behaviour event it leads to, or nullptr
         std::function<void(CoreTest&)> call;
+        size_t readerLines = 0;  // lines of the parameter file reader that follow
     };
     const Case cases[] = {
-        {"Called: Load()", "Awake", [](CoreTest&) { AtsCore::Load(OneBehaviour); }},
+        // Creating the environment reads the parameter file: none lies beside the test program, a Warning says so.
+        {"Called: Load()", "Awake", [](CoreTest&) { AtsCore::Load(OneBehaviour); }, 1},
         {"Called: SetVehicleSpec()", "OnActivate", [](CoreTest&) { AtsCore::SetVehicleSpec(Spec); }},
         {"Called: Initialize()", "OnStart", [](CoreTest&) { AtsCore::Initialize(0); }},
         {nullptr, "Update", [](CoreTest& t) { t.Frame(0); }},
@@ -90,7 +92,7 @@ TEST_F(CoreTest, ElevenExportsLogOneLineBeforeTheyActAndFiveLogNothing) {
         linesWhenCalled = 99;
         c.call(*this);
         if (c.line) {
-            ASSERT_EQ(capture.Lines().size(), 1u);
+            ASSERT_EQ(capture.Lines().size(), 1u + c.readerLines);
             EXPECT_EQ(capture.Lines()[0].first, LogLevelType::Information);
             EXPECT_EQ(capture.Lines()[0].second, c.line);
         } else {
@@ -98,7 +100,7 @@ TEST_F(CoreTest, ElevenExportsLogOneLineBeforeTheyActAndFiveLogNothing) {
         }
         if (c.event) {
             EXPECT_EQ(Journal::Current().Of(c.event), std::vector<std::string>{"Plain"});
-            EXPECT_EQ(linesWhenCalled, c.line ? 1u : 0u);  // the line came first
+            EXPECT_EQ(linesWhenCalled, c.line ? 1u + c.readerLines : 0u);  // the line came first
         }
     }
 }

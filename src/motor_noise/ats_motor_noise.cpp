@@ -14,7 +14,7 @@ AtsMotorNoise::AtsMotorNoise(ParameterTables positiveDirectionParameters, Parame
       _negativeDirectionParameters(std::move(negativeDirectionParameters)) {}
 
 void AtsMotorNoise::SetMotorTracks(std::vector<MotorTrack> motorTracks) {
-    if (!IsOpen())
+    if (!motorTracks.empty() && !IsOpen())
         throw InvalidOperationError(
             "AtsMotorNoise: The audio device is not open; Startup must succeed before tracks are set up.");
     _motorTracks = std::move(motorTracks);

@@ -31,7 +31,7 @@ public:
 
     // Takes the tracks; registers each for Cleanup and sets it up on the
     // module's device, in array order. InvalidOperationError, with nothing
-    // taken, while the device is not open; set-up errors propagate.
+    // taken, for tracks while the device is not open; set-up errors propagate.
     void SetMotorTracks(std::vector<MotorTrack> motorTracks);
 
     // Sets every track's pitch and volume from the curves and updates its

@@ -27,7 +27,8 @@ AtsMotorNoiseTable::AtsMotorNoiseTable(const AtsTable& table) {
     for (int32_t trackIndex = 0; trackIndex < table.Length(); ++trackIndex) {
         std::vector<Track::Point> points;
         for (const auto& [key, value] : table[trackIndex].Pairs())
-            points.emplace_back(AtsNumberSyntax::ParseFp32(key), AtsNumberSyntax::ParseFp32(value));
+            points.emplace_back(AtsNumberSyntax::ParseFp32(key, "AtsMotorNoiseTable"),
+                                AtsNumberSyntax::ParseFp32(value, "AtsMotorNoiseTable"));
         // Not-a-number keys sort last, so that the order stays well defined.
         std::stable_sort(points.begin(), points.end(), [](const Track::Point& a, const Track::Point& b) {
             bool aNan = std::isnan(a.first);

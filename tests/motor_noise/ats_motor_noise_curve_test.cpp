@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "motor_noise/ats_motor_noise_table.hpp"
+#include "parameter_files/ats_parser.hpp"
 #include "runtime/ats_error.hpp"
 
 using Curve = AtsMotorNoiseTable::Track;
@@ -59,4 +60,26 @@ TEST(AtsMotorNoiseCurve, TableIndexing) {
     EXPECT_THROW(table.Item(2), IndexOutOfRangeError);
     EXPECT_THROW(table.Item(-1), IndexOutOfRangeError);
     EXPECT_EQ(AtsMotorNoiseTable().Length(), 0);
+}
+
+TEST(AtsMotorNoiseCurve, ConversionSortsPointsStably) {
+    using Points = std::vector<Curve::Point>;
+    AtsMotorNoiseTable table(AtsParser::ParseTable(std::string_view("30, 3, 0.3\n10, 1\n20, 2, 0.2\n5, 0.5\n5.0, 0.7\n")));
+    ASSERT_EQ(table.Length(), 2);
+    EXPECT_EQ(table.Item(0).Pairs(), (Points{{5, 0.5f}, {5, 0.7f}, {10, 1}, {20, 2}, {30, 3}}));
+    EXPECT_EQ(table.Item(1).Pairs(), (Points{{20, 0.2f}, {30, 0.3f}}));
+    EXPECT_TRUE(std::isnan(table.Item(0).Item(5))) << "5 and 5.0 are two points at one x";
+    EXPECT_FLOAT_EQ(table.Item(0).Item(7.5f), 0.85f);
+
+    AtsMotorNoiseTable descending(AtsParser::ParseTable(std::string_view("30, 3\n20, 2\n10, 1\n")));
+    AtsMotorNoiseTable ascending(AtsParser::ParseTable(std::string_view("10, 1\n20, 2\n30, 3\n")));
+    EXPECT_EQ(descending.Item(0).Pairs(), ascending.Item(0).Pairs());
+
+    EXPECT_EQ(AtsMotorNoiseTable(AtsParser::ParseTable(std::string_view("0\n1\n"))).Length(), 0);
+}
+
+TEST(AtsMotorNoiseCurve, ConversionErrors) {
+    EXPECT_THROW(AtsMotorNoiseTable(AtsParser::ParseTable(std::string_view("0, fast\n"))), FormatError);
+    EXPECT_THROW(AtsMotorNoiseTable(AtsParser::ParseTable(std::string_view("slow, 1\n"))), FormatError);
+    EXPECT_THROW(AtsMotorNoiseTable(AtsParser::ParseTable(std::string_view("0, 1e60\n"))), OverflowError);
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -19,6 +22,7 @@
 #include "motor_noise/ats_motor_noise.hpp"
 #include "motor_noise/motor_audio.hpp"
 #include "platform/software_audio_device.hpp"
+#include "runtime/ats_module.hpp"
 
 namespace motor_noise_test {
 
@@ -118,6 +122,7 @@ public:
                     std::shared_ptr<std::vector<std::string>> log)
         : _inner(std::move(inner)), _name(std::move(name)), _log(std::move(log)) {}
     ~RecordingBuffer() override { _log->push_back("release " + _name); }
+    const std::string& Name() const { return _name; }
 
     bool Write(uint32_t offset, std::span<const uint8_t> data, uint32_t flags) override {
         ++Writes;
@@ -202,6 +207,44 @@ inline RecordingBuffer& RecordingBufferOf(const MotorAudio& audio) {
     if (buffer == nullptr) throw std::logic_error("the sound has no recording buffer");
     return *buffer;
 }
+
+// A temporary folder that stands for the module's directory while alive.
+class AssetFolder {
+public:
+    AssetFolder() {
+        static int counter = 0;
+        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        _root = std::filesystem::temp_directory_path() /
+                ("sfats-motor-noise-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(_root);
+        AtsModule::SetModulePath(Path("SfAts.dll"));
+    }
+    ~AssetFolder() {
+        AtsModule::SetModulePath(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(_root, ignored);
+    }
+    AssetFolder(const AssetFolder&) = delete;
+    AssetFolder& operator=(const AssetFolder&) = delete;
+
+    // The full path of name (may hold sub-folders, written with "/").
+    std::string Path(const std::string& name) const { return Utf8((_root / name).make_preferred()); }
+    // Writes bytes to name and returns its full path.
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::filesystem::path path = (_root / name).make_preferred();
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return Utf8(path);
+    }
+    std::string Directory() const { return Utf8(_root); }
+
+private:
+    static std::string Utf8(const std::filesystem::path& path) {
+        auto text = path.u8string();
+        return std::string(text.begin(), text.end());
+    }
+    std::filesystem::path _root;
+};
 
 // Opens a mono software mixer as the module's device and cleans up afterwards.
 class SoftwareDeviceTest : public ::testing::Test {

@@ -67,6 +67,13 @@ UserLocale MakeUserLocale() {
 
 const UserLocale& User() {
     static const UserLocale user = MakeUserLocale();
+    // Frees the handle when the module is unloaded, so that a host that loads it
+    // again and again loses nothing.
+    static const struct Release {
+        ~Release() {
+            if (user.Handle) freelocale(user.Handle);
+        }
+    } release;
     return user;
 }
 

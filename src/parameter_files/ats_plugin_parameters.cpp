@@ -1,25 +1,110 @@
 #include "parameter_files/ats_plugin_parameters.hpp"
 
+#include "parameter_files/ats_number_syntax.hpp"
+#include "parameter_files/ats_parser.hpp"
+#include "parameter_files/ats_storage.hpp"
+#include "platform/locale.hpp"
+#include "runtime/ats_debug.hpp"
 #include "runtime/ats_error.hpp"
+#include "runtime/ats_module.hpp"
 
-// Placeholder until the parameter file reader lands: no parameters at all.
-AtsPluginParameters::AtsPluginParameters() = default;
+AtsPluginParameters::AtsPluginParameters() : _parametersBody(Read()) {}
 
-namespace {
-[[noreturn]] void Missing(std::string_view keyName) {
-    throw KeyNotFoundError("PluginParameters.txt: The key '" + std::string(keyName) + "' does not exist.");
+AtsIni AtsPluginParameters::Read() {
+    const std::string fileName(PluginParametersFileName);
+    try {
+        return AtsParser::ParseIni(fileName, AtsStorage::ReadText);
+    } catch (const FileNotFoundError& error) {
+        AtsDebug::LogWarning("Continue running: ", std::string_view(error.what()));
+        return AtsIni({}, fileName);
+    }
 }
-}  // namespace
 
-std::string AtsPluginParameters::GetParameterAsString(std::string_view k, std::string_view) const { Missing(k); }
-std::vector<std::string> AtsPluginParameters::GetParameterAsStringArray(std::string_view k, std::string_view) const { Missing(k); }
-bool AtsPluginParameters::GetParameterAsBoolean(std::string_view k, std::string_view) const { Missing(k); }
-std::vector<bool> AtsPluginParameters::GetParameterAsBooleanArray(std::string_view k, std::string_view) const { Missing(k); }
-int32_t AtsPluginParameters::GetParameterAsInt32(std::string_view k, std::string_view) const { Missing(k); }
-std::vector<int32_t> AtsPluginParameters::GetParameterAsInt32Array(std::string_view k, std::string_view) const { Missing(k); }
-float AtsPluginParameters::GetParameterAsFp32(std::string_view k, std::string_view) const { Missing(k); }
-std::vector<float> AtsPluginParameters::GetParameterAsFp32Array(std::string_view k, std::string_view) const { Missing(k); }
-double AtsPluginParameters::GetParameterAsFp64(std::string_view k, std::string_view) const { Missing(k); }
-std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_view k, std::string_view) const { Missing(k); }
-std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view) const { return std::nullopt; }
-int32_t AtsPluginParameters::ParseIndex(std::string_view, std::string_view value) const { return std::stoi(std::string(value)); }
+const AtsIni::Section& AtsPluginParameters::SectionOf(std::string_view sectionName) const {
+    if (sectionName.empty()) return _parametersBody[AtsModule::ModuleName()];
+    return _parametersBody[sectionName];
+}
+
+std::string AtsPluginParameters::Context(std::string_view keyName, std::string_view sectionName) const {
+    std::string section = platform::ToLowerUser(sectionName.empty() ? AtsModule::ModuleName() : sectionName);
+    return _parametersBody.FileName() + ": The key '" + platform::ToLowerUser(keyName) + "' in section '[" +
+           section + "]'";
+}
+
+std::string AtsPluginParameters::GetParameterAsString(std::string_view keyName, std::string_view sectionName) const {
+    return SectionOf(sectionName)[keyName];
+}
+
+std::vector<std::string> AtsPluginParameters::GetParameterAsStringArray(std::string_view keyName,
+                                                                        std::string_view sectionName) const {
+    std::string value;
+    for (char c : SectionOf(sectionName)[keyName])
+        if (c != ' ') value += c;
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = value.find(',', start);
+        pieces.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) return pieces;
+        start = comma + 1;
+    }
+}
+
+template <class Value, class Convert>
+std::vector<Value> AtsPluginParameters::ConvertArray(std::string_view keyName, std::string_view sectionName,
+                                                     Convert convert) const {
+    std::vector<std::string> pieces = GetParameterAsStringArray(keyName, sectionName);
+    std::string context = Context(keyName, sectionName);
+    std::vector<Value> values;
+    values.reserve(pieces.size());
+    for (const auto& piece : pieces) values.push_back(convert(piece, context));
+    return values;
+}
+
+bool AtsPluginParameters::GetParameterAsBoolean(std::string_view keyName, std::string_view sectionName) const {
+    return AtsNumberSyntax::ParseBoolean(GetParameterAsString(keyName, sectionName), Context(keyName, sectionName));
+}
+
+std::vector<bool> AtsPluginParameters::GetParameterAsBooleanArray(std::string_view keyName,
+                                                                 std::string_view sectionName) const {
+    return ConvertArray<bool>(keyName, sectionName, AtsNumberSyntax::ParseBoolean);
+}
+
+int32_t AtsPluginParameters::GetParameterAsInt32(std::string_view keyName, std::string_view sectionName) const {
+    return AtsNumberSyntax::ParseInt32(GetParameterAsString(keyName, sectionName), Context(keyName, sectionName));
+}
+
+std::vector<int32_t> AtsPluginParameters::GetParameterAsInt32Array(std::string_view keyName,
+                                                                  std::string_view sectionName) const {
+    return ConvertArray<int32_t>(keyName, sectionName, AtsNumberSyntax::ParseInt32);
+}
+
+float AtsPluginParameters::GetParameterAsFp32(std::string_view keyName, std::string_view sectionName) const {
+    return AtsNumberSyntax::ParseFp32(GetParameterAsString(keyName, sectionName), Context(keyName, sectionName));
+}
+
+std::vector<float> AtsPluginParameters::GetParameterAsFp32Array(std::string_view keyName,
+                                                               std::string_view sectionName) const {
+    return ConvertArray<float>(keyName, sectionName, AtsNumberSyntax::ParseFp32);
+}
+
+double AtsPluginParameters::GetParameterAsFp64(std::string_view keyName, std::string_view sectionName) const {
+    return AtsNumberSyntax::ParseFp64(GetParameterAsString(keyName, sectionName), Context(keyName, sectionName));
+}
+
+std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_view keyName,
+                                                                std::string_view sectionName) const {
+    return ConvertArray<double>(keyName, sectionName, AtsNumberSyntax::ParseFp64);
+}
+
+std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view keyName) const {
+    const AtsIni::Section* section = _parametersBody.Find(AtsModule::ModuleName());
+    if (section == nullptr) return std::nullopt;
+    const std::string* value = section->Find(keyName);
+    if (value == nullptr) return std::nullopt;
+    return *value;
+}
+
+int32_t AtsPluginParameters::ParseIndex(std::string_view keyName, std::string_view value) const {
+    return AtsNumberSyntax::ParseInt32(value, Context(keyName, {}));
+}

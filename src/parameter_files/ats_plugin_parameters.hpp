@@ -1,19 +1,27 @@
 #pragma once
-// The module's parameter file "PluginParameters.txt", read once per environment.
+// The module's parameter file "PluginParameters.txt" in the module's
+// directory, read once per environment. Lookups without a section name use
+// the default section, named after the module's file name.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "parameter_files/ats_ini.hpp"
+
 class AtsPluginParameters {
 public:
     static constexpr std::string_view PluginParametersFileName = "PluginParameters.txt";
 
+    // Reads the file; a missing file gives a Warning line and no sections.
     AtsPluginParameters();
 
     // An empty sectionName selects the default section (the module's file name).
+    // Missing section or key: KeyNotFoundError; values that do not convert:
+    // FormatError or OverflowError.
     std::string GetParameterAsString(std::string_view keyName, std::string_view sectionName = {}) const;
+    // The value without its spaces, split at every ",".
     std::vector<std::string> GetParameterAsStringArray(std::string_view keyName, std::string_view sectionName = {}) const;
     bool GetParameterAsBoolean(std::string_view keyName, std::string_view sectionName = {}) const;
     std::vector<bool> GetParameterAsBooleanArray(std::string_view keyName, std::string_view sectionName = {}) const;
@@ -28,6 +36,16 @@ public:
     // or the key is missing (the cases where a built-in default applies).
     std::optional<std::string> FindParameter(std::string_view keyName) const;
     // Reads the value of keyName as a whole number (element or beacon number);
-    // a value that is not one raises an error naming the file, the key and the value.
+    // a value that is not one raises FormatError (OverflowError when out of
+    // range) naming the file, the key and the value.
     int32_t ParseIndex(std::string_view keyName, std::string_view value) const;
+
+private:
+    static AtsIni Read();
+    const AtsIni::Section& SectionOf(std::string_view sectionName) const;
+    std::string Context(std::string_view keyName, std::string_view sectionName) const;
+    template <class Value, class Convert>
+    std::vector<Value> ConvertArray(std::string_view keyName, std::string_view sectionName, Convert convert) const;
+
+    AtsIni _parametersBody;
 };

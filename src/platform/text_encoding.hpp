@@ -1,5 +1,8 @@
 #pragma once
-// Conversions between UTF-8 and the platform's wide strings.
+// Character-set conversion of the system: encodings looked up by name, and the
+// conversions between UTF-8 and the platform's wide strings.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,4 +11,20 @@ namespace platform {
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 #endif
+
+// An encoding that the system's character-set conversion knows.
+class CharacterSet {
+public:
+    // Looks name up (letter case and surrounding blanks do not matter);
+    // nullopt when the system knows no encoding of that name.
+    static std::optional<CharacterSet> Find(std::string_view name);
+
+    // Decodes bytes in this encoding into UTF-8; bytes that do not decode
+    // become U+FFFD.
+    std::string DecodeToUtf8(std::string_view bytes) const;
+
+private:
+    std::string _systemName;  // POSIX: the iconv name
+    uint32_t _codePage = 0;   // Windows: the code page
+};
 }  // namespace platform

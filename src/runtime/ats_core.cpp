@@ -76,7 +76,9 @@ void AtsCore::Dispose() {
         struct DropAtEnd {
             ~DropAtEnd() { AtsSimulationEnvironment::DisposeInstance(); }
         } drop;
-        if (!Boundary().FailSafe) environment->OnDispose();
+        // Also in the fail-safe state: behaviours release what they hold (audio
+        // device, buffers) before the host unloads the module.
+        environment->OnDispose();
     });
 }
 

@@ -3,7 +3,8 @@
 // ever leaves one. An error that reaches this boundary is logged at level
 // Error, reported to the user and puts the module into a fail-safe state until
 // the next successful Load: every frame then returns the emergency brake and no
-// traction, and no event reaches the behaviours.
+// traction, and no event reaches the behaviours (Dispose still calls their
+// OnDestroy so that they release what they hold).
 #include <cstdint>
 
 #include "runtime/ats_behaviour.hpp"

@@ -1,0 +1,44 @@
+// One frame (Elapse) through the exports of the built native modules, loaded by
+// path as a host loads them: the shipped module and the one without behaviours
+// side by side, so the difference is the behaviours' own cost.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "tools/host/host_module.hpp"
+
+namespace {
+std::string ModulePath(const char* variable, const char* built) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0' ? value : built;
+}
+
+void Elapse(benchmark::State& state, const std::string& path) {
+    HostModule module(path);
+    module.Load();
+    module.SetVehicleSpec(AtsVehicleSpec{8, 5, 2, 7, 6});
+    module.Initialize(0);
+    module.SetReverser(1);
+    module.SetPower(3);
+    std::array<int32_t, 256> panel{};
+    std::array<int32_t, 256> sound{};
+    AtsVehicleState vehicle{};
+    vehicle.Speed = 60.0f;
+    for (auto _ : state) {
+        vehicle.Time += 16;
+        vehicle.Location += 0.27;
+        benchmark::DoNotOptimize(module.Elapse(vehicle, panel.data(), sound.data()));
+    }
+    module.Dispose();
+}
+
+void ElapseSfAts(benchmark::State& state) { Elapse(state, ModulePath("SFATS_MODULE", SFATS_BUILT_MODULE)); }
+void ElapsePassThrough(benchmark::State& state) {
+    Elapse(state, ModulePath("SFATS_PASS_THROUGH_MODULE", SFATS_BUILT_PASS_THROUGH_MODULE));
+}
+}  // namespace
+
+BENCHMARK(ElapseSfAts);
+BENCHMARK(ElapsePassThrough);

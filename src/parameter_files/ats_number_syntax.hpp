@@ -1,0 +1,20 @@
+#pragma once
+// Reading numbers and booleans from parameter text with the user's regional
+// settings (decimal and group separators, signs, infinity and not-a-number).
+// Text outside the syntax raises FormatError, a number outside the range of
+// its type OverflowError. context begins the message (a class name, or a
+// file, key and section).
+#include <cstdint>
+#include <string_view>
+
+namespace AtsNumberSyntax {
+// White space, an optional sign, decimal digits, white space.
+int32_t ParseInt32(std::string_view text, std::string_view context = "AtsNumberSyntax");
+// White space, an optional sign, digits with at most one decimal separator and
+// group separators in the whole part, an optional exponent, white space; or
+// the settings' infinity or not-a-number text.
+float ParseFp32(std::string_view text, std::string_view context = "AtsNumberSyntax");
+double ParseFp64(std::string_view text, std::string_view context = "AtsNumberSyntax");
+// true or false in any letter case, with white space around.
+bool ParseBoolean(std::string_view text, std::string_view context = "AtsNumberSyntax");
+}  // namespace AtsNumberSyntax

@@ -1,0 +1,133 @@
+#include "parameter_files/ats_parser.hpp"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.hpp"
+#include "platform/locale.hpp"
+#include "platform/unicode.hpp"
+#include "runtime/ats_error.hpp"
+
+namespace {
+// Appends text without any of the characters in removed.
+void AppendWithout(std::string& out, std::string_view text, std::string_view removed) {
+    for (char c : text)
+        if (removed.find(c) == std::string_view::npos) out += c;
+}
+}  // namespace
+
+void AtsParser::Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine) {
+    std::string cleaned;
+    size_t position = 0;
+    while (position < body.size()) {
+        size_t end = body.find_first_of("\r\n", position);
+        std::string_view line = body.substr(position, end == std::string_view::npos ? std::string_view::npos
+                                                                                    : end - position);
+        if (end == std::string_view::npos) position = body.size();
+        else position = (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ? end + 2 : end + 1;
+        Trim(line, cleaned);
+        if (!cleaned.empty()) parseLine(cleaned);
+    }
+}
+
+// 1. A comment starts at the first "#", "|" or ";".
+// 2. With a "=": the key part loses every tab, "|" and space and keeps its "=";
+//    the value part (after the first "=") loses only its leading white space.
+// 3. Without: every tab, "|" and space goes.
+void AtsParser::Trim(std::string_view line, std::string& cleaned) {
+    cleaned.clear();
+    line = line.substr(0, line.find_first_of("#|;"));
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        AppendWithout(cleaned, line, "\t| ");
+        return;
+    }
+    AppendWithout(cleaned, line.substr(0, equals + 1), "\t| ");
+    std::string_view value = line.substr(equals + 1);
+    cleaned.append(value.substr(platform::LeadingWhiteSpaceLength(value)));
+}
+
+AtsIni AtsParser::ParseIni(const std::string& path, const AtsReadFunction& readFunction) {
+    std::string body = readFunction(path);
+    return ParseIni(body, path);
+}
+
+AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
+    const std::string pathText(path);
+    const std::string fileName(platform::LastPathComponent(pathText));
+    AtsIni::SectionMap sections;
+    std::string sectionName;
+    AtsIni::Section::PairMap pairs;
+
+    auto closeSection = [&] {
+        if (sectionName.empty()) return;
+        AtsIni::Section section(sectionName, std::move(pairs), pathText);
+        if (!sections.try_emplace(section.Name(), std::move(section)).second)
+            throw InvalidArgumentError(fileName + ": The section '[" + sectionName + "]' occurs more than once.");
+    };
+
+    Parse(body, [&](std::string_view line) {
+        if (line.front() == '[') {
+            closeSection();
+            pairs = AtsIni::Section::PairMap();
+            std::string name;
+            AppendWithout(name, line, "[|]");
+            sectionName = platform::ToLowerUser(name);
+            return;
+        }
+        size_t equals = line.find('=');
+        // A line with neither a header nor a "=" holds no pair: skipped.
+        if (equals == std::string_view::npos) return;
+        std::string key = platform::ToLowerUser(line.substr(0, equals));
+        if (!pairs.TryAdd(key, std::string(line.substr(equals + 1))))
+            throw InvalidArgumentError(fileName + ": The key '" + key + "' occurs more than once in section '[" +
+                                       sectionName + "]'.");
+    });
+    closeSection();
+    return AtsIni(std::move(sections), pathText);
+}
+
+AtsTable AtsParser::ParseTable(const std::string& path, const AtsReadFunction& readFunction) {
+    std::string body = readFunction(path);
+    return ParseTable(body, path);
+}
+
+AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
+    AtsOrderedMap<std::vector<std::string>> rows;
+    std::vector<std::string> values;
+    Parse(body, [&](std::string_view line) {
+        size_t comma = line.find(',');
+        std::string_view key = line.substr(0, comma);
+        if (key.empty()) return;
+        values.clear();
+        while (comma != std::string_view::npos) {
+            size_t start = comma + 1;
+            comma = line.find(',', start);
+            values.emplace_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                                   : comma - start));
+        }
+        std::vector<std::string>* stored = rows.Find(key);
+        if (stored == nullptr) {
+            rows.TryAdd(std::string(key), values);
+            return;
+        }
+        // Merge: the shorter length; stored values win unless empty.
+        size_t length = std::min(stored->size(), values.size());
+        stored->resize(length);
+        for (size_t i = 0; i < length; ++i)
+            if ((*stored)[i].empty()) (*stored)[i] = std::move(values[i]);
+    });
+    if (rows.Empty()) {
+        std::string message = "AtsParser: The table has no rows";
+        throw InvalidOperationError(path.empty() ? message + "." : message + ": " + std::string(path));
+    }
+
+    size_t trackCount = 0;
+    for (const auto& [key, rowValues] : rows.Entries()) trackCount = std::max(trackCount, rowValues.size());
+    std::vector<AtsTable::Track> tracks(trackCount);
+    for (const auto& [key, rowValues] : rows.Entries())
+        for (size_t i = 0; i < rowValues.size(); ++i)
+            if (!rowValues[i].empty()) tracks[i].Pairs().emplace_back(key, rowValues[i]);
+    return AtsTable(std::move(tracks), std::string(path));
+}

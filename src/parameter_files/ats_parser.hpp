@@ -1,0 +1,30 @@
+#pragma once
+// Turns parameter text into INI data and tables. The parser never opens a
+// file: it takes the text, or a read function from path to text.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "parameter_files/ats_ini.hpp"
+#include "parameter_files/ats_table.hpp"
+
+using AtsReadFunction = std::function<std::string(const std::string&)>;
+
+struct AtsParser {
+    // Calls parseLine with every line of body (lines end at CR, LF or CR LF)
+    // that is not empty after cleaning.
+    static void Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine);
+
+    static AtsIni ParseIni(const std::string& path, const AtsReadFunction& readFunction);
+    // InvalidArgumentError for a repeated section, or a repeated key in one section.
+    static AtsIni ParseIni(std::string_view body, std::string_view path = {});
+
+    static AtsTable ParseTable(const std::string& path, const AtsReadFunction& readFunction);
+    // InvalidOperationError when body holds no row.
+    static AtsTable ParseTable(std::string_view body, std::string_view path = {});
+
+private:
+    friend struct AtsParserAccess;  // tests
+    // Cuts the comment and removes blanks (see the .cpp); writes into cleaned.
+    static void Trim(std::string_view line, std::string& cleaned);
+};

@@ -1,0 +1,122 @@
+#include "parameter_files/ats_storage.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/file_system.hpp"
+#include "platform/locale.hpp"
+#include "platform/text_encoding.hpp"
+#include "platform/unicode.hpp"
+#include "runtime/ats_debug.hpp"
+#include "runtime/ats_error.hpp"
+#include "runtime/ats_module.hpp"
+
+namespace {
+std::string ResolvePath(const std::string& path) {
+    if (platform::IsPathRooted(path)) return platform::NativePath(path);
+    return platform::NativePath(platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
+}
+
+size_t LineEnd(std::string_view text) { return text.find_first_of("\r\n"); }
+
+// The text after the first line and its line end (CR, LF or CR LF).
+std::string_view AfterFirstLine(std::string_view text) {
+    size_t end = LineEnd(text);
+    if (end == std::string_view::npos) return {};
+    size_t next = end + 1;
+    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    return text.substr(next);
+}
+
+platform::UnicodeForm FormOf(std::string_view bytes, size_t& markLength) {
+    platform::ByteOrderMark mark{};
+    if (platform::FindByteOrderMark(bytes, mark)) {
+        markLength = mark.Length;
+        return mark.Form;
+    }
+    markLength = 0;
+    return platform::UnicodeForm::Utf8;
+}
+
+// First pass: the first line as UTF-8 (or as its byte-order mark says), or
+// nullopt for a file without any text. Reads only as far as that line goes.
+std::optional<std::string> ReadFirstLine(const std::string& path) {
+    platform::ReadOnlyFile file(path);
+    std::string bytes;
+    size_t chunk = 4096;
+    for (;;) {
+        size_t used = bytes.size();
+        bytes.resize(used + chunk);
+        size_t count = file.Read(bytes.data() + used, chunk);
+        bytes.resize(used + count);
+        bool atEnd = count < chunk;
+        size_t markLength;
+        platform::UnicodeForm form = FormOf(bytes, markLength);
+        if (bytes.size() < 4 && !atEnd) continue;  // a byte-order mark needs up to four bytes
+        std::string text = platform::DecodeUnicode(std::string_view(bytes).substr(markLength), form);
+        size_t end = LineEnd(text);
+        if (end != std::string::npos) return text.substr(0, end);
+        if (atEnd) {
+            if (text.empty()) return std::nullopt;
+            return text;
+        }
+        chunk *= 2;
+    }
+}
+
+// "bvets.+|version .+", searched anywhere in the line.
+bool IsHeader(std::string_view lowerLine) {
+    auto followedByMore = [&](std::string_view word) {
+        size_t at = lowerLine.find(word);
+        return at != std::string_view::npos && at + word.size() < lowerLine.size();
+    };
+    return followedByMore("bvets") || followedByMore("version ");
+}
+
+// The encoding name of a header line: from after its first ":" to the first
+// "," after that (or the end); nullopt without ":". A "," before the ":" does
+// not end the name.
+std::optional<std::string> EncodingName(std::string_view line) {
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    size_t start = colon + 1;
+    size_t comma = line.find(',', start);
+    return std::string(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+}
+
+std::string ReadResolved(const std::string& resolved) {
+    std::optional<std::string> firstLine = ReadFirstLine(resolved);
+    bool hasHeader = firstLine && IsHeader(platform::ToLowerUser(*firstLine));
+    std::optional<platform::CharacterSet> characterSet;
+    if (hasHeader) {
+        if (std::optional<std::string> name = EncodingName(*firstLine)) {
+            characterSet = platform::CharacterSet::Find(*name);
+            if (!characterSet)
+                throw InvalidArgumentError("AtsStorage: The encoding '" + *name +
+                                           "' named in the header line is not known: " + resolved);
+        }
+    }
+
+    // Second pass: the whole file in the chosen encoding, unless a byte-order mark says otherwise.
+    std::string bytes = platform::ReadOnlyFile(resolved).ReadToEnd();
+    size_t markLength;
+    platform::UnicodeForm form = FormOf(bytes, markLength);
+    std::string_view content = std::string_view(bytes).substr(markLength);
+    std::string text = (markLength == 0 && characterSet) ? characterSet->DecodeToUtf8(content)
+                                                         : platform::DecodeUnicode(content, form);
+    if (!hasHeader) return text;
+    return std::string(AfterFirstLine(text));
+}
+}  // namespace
+
+std::string AtsStorage::ReadText(const std::string& path) {
+    std::string resolved = ResolvePath(path);
+    if (!platform::IsExistingFile(resolved))
+        throw FileNotFoundError("AtsStorage: The file does not exist: " + resolved);
+    AtsDebug::LogInfo("AtsStorage: ReadText: Load: ", resolved);
+    try {
+        return ReadResolved(resolved);
+    } catch (const platform::FileSystemError& error) {
+        throw FileAccessError("AtsStorage: The file cannot be read: " + resolved + ": " + error.what());
+    }
+}

@@ -1,0 +1,81 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/file_system.hpp"
+#include "platform/text_encoding.hpp"
+
+namespace platform {
+namespace {
+[[noreturn]] void ThrowLastError() {
+    DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length > 0 && text != nullptr) {
+        std::wstring_view view(text, length);
+        while (!view.empty() && (view.back() == L'\r' || view.back() == L'\n' || view.back() == L' '))
+            view.remove_suffix(1);
+        reason = WideToUtf8(view);
+    }
+    if (text != nullptr) LocalFree(text);
+    if (reason.empty()) reason = "System error " + std::to_string(error) + ".";
+    throw FileSystemError(reason);
+}
+
+HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+}  // namespace
+
+bool IsExistingFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path) {
+    HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+    _handle = reinterpret_cast<intptr_t>(handle);
+}
+
+ReadOnlyFile::~ReadOnlyFile() { CloseHandle(AsHandle(_handle)); }
+
+size_t ReadOnlyFile::Read(char* buffer, size_t size) {
+    size_t total = 0;
+    while (total < size) {
+        DWORD wanted = static_cast<DWORD>(std::min<size_t>(size - total, 1u << 30));
+        DWORD count = 0;
+        if (!ReadFile(AsHandle(_handle), buffer + total, wanted, &count, nullptr)) ThrowLastError();
+        if (count == 0) break;
+        total += count;
+    }
+    return total;
+}
+
+std::string ReadOnlyFile::ReadToEnd() {
+    std::string bytes;
+    size_t chunk = 64 * 1024;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(AsHandle(_handle), &size) && size.QuadPart > 0 &&
+        static_cast<unsigned long long>(size.QuadPart) < (1ull << 31))
+        chunk = std::max(chunk, static_cast<size_t>(size.QuadPart) + 1);
+    for (;;) {
+        size_t used = bytes.size();
+        bytes.resize(used + chunk);
+        size_t count = Read(bytes.data() + used, chunk);
+        bytes.resize(used + count);
+        if (count < chunk) return bytes;
+    }
+}
+
+std::string JoinPath(std::string_view directory, std::string_view path) {
+    std::string joined(directory);
+    if (joined.empty() || (joined.back() != '\\' && joined.back() != '/' && joined.back() != ':')) joined += '\\';
+    joined += path;
+    return joined;
+}
+
+std::string NativePath(std::string_view path) { return std::string(path); }
+}  // namespace platform

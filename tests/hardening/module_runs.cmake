@@ -1,0 +1,31 @@
+# Runs of the native module through its exports by sfats-drive, which exits with
+# 1 when a frame allocates or Load/Dispose cycles leave allocations behind.
+#  - label "allocations": the counts, natively (the module's operator new is the program's);
+#  - label "memcheck": the same runs under valgrind memcheck, where any invalid
+#    access or leak fails the run (exit 99). ctest --preset native -L memcheck
+if(WIN32 OR SFATS_SANITIZE OR NOT TARGET sfats-drive)
+  return()
+endif()
+
+set(drive $<TARGET_FILE:sfats-drive>)
+set(module_runs
+    "load_dispose_cycles|$<TARGET_FILE:sfats_module>|--cycles|1000|--frames|10"
+    "frames_idle|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|idle"
+    "frames_warning|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|warning"
+    "frames_braking|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|braking"
+    "pass_through|$<TARGET_FILE:pass_through_module>|--cycles|100|--frames|100")
+
+find_program(SFATS_VALGRIND valgrind)
+foreach(run IN LISTS module_runs)
+  string(REPLACE "|" ";" arguments "${run}")
+  list(POP_FRONT arguments name)
+  add_test(NAME allocations.${name} COMMAND ${drive} ${arguments})
+  set_tests_properties(allocations.${name} PROPERTIES LABELS allocations)
+  if(SFATS_VALGRIND)
+    add_test(NAME memcheck.${name}
+             COMMAND ${SFATS_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=full
+                     --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible
+                     --track-origins=yes --quiet ${drive} ${arguments})
+    set_tests_properties(memcheck.${name} PROPERTIES LABELS memcheck TIMEOUT 300)
+  endif()
+endforeach()

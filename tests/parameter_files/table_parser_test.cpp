@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parameter_files/ats_parser.hpp"
+#include "runtime/ats_error.hpp"
+
+namespace {
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<Pairs> TracksOf(const AtsTable& table) {
+    std::vector<Pairs> tracks;
+    for (const auto& track : table.Tracks()) tracks.push_back(track.Pairs());
+    return tracks;
+}
+}  // namespace
+
+TEST(AtsParser, TableTracks) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Pairs> tracks;
+    };
+    const std::vector<Case> cases = {
+        {"worked table", "0,1,2\n10,3\n20,,5\n", {{{"0", "1"}, {"10", "3"}}, {{"0", "2"}, {"20", "5"}}}},
+        {"blanks vanish, comments go", "0 , 1 ; note\n\t5,\t6\n", {{{"0", "1"}, {"5", "6"}}}},
+        {"lines beginning with a comma skipped", ",1,2\n,\n7,8\n", {{{"7", "8"}}}},
+        {"keys keep their case", "A,1\na,2\n", {{{"A", "1"}, {"a", "2"}}}},
+        {"key/value cleaning for a line with =", "a=1, 2\n", {{{"a=1", " 2"}}}},
+        {"only keys", "1\n2\n", {}},
+        {"an empty value still counts", "1\n2,\n", {{}}},
+        {"longest row sets the count", "1,a\n2,b,c,d\n", {{{"1", "a"}, {"2", "b"}}, {{"2", "c"}}, {{"2", "d"}}}},
+        {"trailing empty field", "1,a,\n", {{{"1", "a"}}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtsTable table = AtsParser::ParseTable(c.body, "t.csv");
+        EXPECT_EQ(TracksOf(table), c.tracks);
+        EXPECT_EQ(table.Length(), static_cast<int32_t>(c.tracks.size()));
+    }
+}
+
+TEST(AtsParser, TableMergesRepeatedKeys) {
+    struct Case {
+        const char* stored;
+        const char* repeated;
+        std::vector<std::string> values;  // of key k, track by track
+    };
+    const std::vector<Case> cases = {
+        {"k,a,,c", "k,x,y", {"a", "y"}},
+        {"k,,b", "k,x,y,z", {"x", "b"}},
+        {"k,1", "k,,2", {"1"}},
+        {"k", "k,1,2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " then " + c.repeated);
+        // A wide row of another key keeps every track present; its key comes first.
+        std::string body = std::string("w,0,0,0,0\n") + c.stored + "\n" + c.repeated + "\n";
+        AtsTable table = AtsParser::ParseTable(body);
+        std::vector<std::string> values;
+        for (const auto& track : table.Tracks())
+            for (const auto& [key, value] : track.Pairs())
+                if (key == "k") values.push_back(value);
+        EXPECT_EQ(values, c.values);
+        for (const auto& track : table.Tracks()) {
+            if (track.Length() > 1) {
+                EXPECT_EQ(track[0].first, "w") << "a merged key keeps its place after the first key";
+            }
+        }
+    }
+}
+
+TEST(AtsParser, TableErrors) {
+    for (const char* body : {"", "# only a comment\n\n", ",1,2\n, \n"}) {
+        SCOPED_TRACE(body);
+        try {
+            AtsParser::ParseTable(body, "dir/t.csv");
+            ADD_FAILURE() << "no error";
+        } catch (const InvalidOperationError& error) {
+            EXPECT_EQ(std::string(error.what()), "AtsParser: The table has no rows: dir/t.csv");
+        }
+    }
+    EXPECT_THROW(AtsParser::ParseTable(""), InvalidOperationError);
+
+    AtsTable table = AtsParser::ParseTable("0,1\n10,3\n");
+    EXPECT_THROW(table[1], IndexOutOfRangeError);
+    EXPECT_THROW(table[-1], IndexOutOfRangeError);
+    const AtsTable::Track& track = table[0];
+    EXPECT_EQ(track[1], (std::pair<std::string, std::string>{"10", "3"}));
+    EXPECT_THROW(track[2], IndexOutOfRangeError);
+    EXPECT_THROW(track[-1], IndexOutOfRangeError);
+    EXPECT_EQ(track["10"], "3");
+    EXPECT_THROW(track["20"], InvalidOperationError);
+
+    // Pairs are replaceable, so a track may hold a key twice: the lookup is ambiguous.
+    AtsTable::Track changed = track;
+    changed.Pairs() = {{"k", "1"}, {"k", "2"}};
+    EXPECT_EQ(changed.Length(), 2);
+    EXPECT_THROW(changed["k"], InvalidOperationError);
+}
+
+TEST(AtsParser, TableThroughReadFunction) {
+    auto read = [](const std::string& path) -> std::string {
+        if (path != "t.csv") throw FileNotFoundError("missing " + path);
+        return "0,1\n";
+    };
+    EXPECT_EQ(AtsParser::ParseTable(std::string("t.csv"), read)[0]["0"], "1");
+    EXPECT_THROW(AtsParser::ParseTable(std::string("u.csv"), read), FileNotFoundError);
+}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "runtime/ats_control_handle.hpp"
+
+// The environment's own access to the handle model.
+struct AtsControlHandleAccess {
+    static void Order(AtsControlHandle& handle, int32_t position, ControlHandleType type) {
+        handle.SetOrderedHandlePosition(position, type);
+    }
+    static void Update(AtsControlHandle& handle) { handle.Update(); }
+};
+
+TEST(AtsControlHandle, DerivedValuesFollowTheSpecification) {
+    AtsControlHandle handle(AtsVehicleSpec{8, 5, 2, 7, 6});
+    EXPECT_EQ(handle.EmergencyServiceBrake(), 8);
+    EXPECT_EQ(handle.EmergencyBrake(), 9);
+    EXPECT_EQ(handle.MaximumTractionPosition(), 5);
+    EXPECT_EQ(handle.ServiceBrakeCanConfirmAts(), 2);
+    EXPECT_EQ(handle.MaximumServiceBrake(), 7);
+    // Notch counts are not validated; the emergency position of INT32_MAX notches wraps.
+    EXPECT_EQ(AtsControlHandle(AtsVehicleSpec{INT32_MAX, 0, 0, 0, 0}).EmergencyBrake(), INT32_MIN);
+}
+
+TEST(AtsControlHandle, BrakePredicatesReadTheOperatedPosition) {
+    struct Case {
+        int32_t brake;
+        bool applied, service, emergencyService, emergency;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false}, {1, true, true, false, false},  {7, true, true, false, false},
+        {8, true, true, true, false},    {9, true, false, false, true},  {-1, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brake);
+        AtsControlHandle handle(AtsVehicleSpec{8, 5, 2, 7, 6});
+        AtsControlHandleAccess::Order(handle, 0, ControlHandleType::Brake);
+        handle.SetBrakePosition(c.brake);
+        EXPECT_EQ(handle.IsAppliedBrake(), c.applied);
+        EXPECT_EQ(handle.IsAppliedServiceBrake(), c.service);
+        EXPECT_EQ(handle.IsAppliedEmergencyServiceBrake(), c.emergencyService);
+        EXPECT_EQ(handle.IsAppliedEmergencyBrake(), c.emergency);
+        EXPECT_EQ(handle.OrderedBrakePosition(), 0);
+    }
+}
+
+TEST(AtsControlHandle, ReverserAndTractionPredicates) {
+    struct Case {
+        int32_t reverser;
+        bool back, neutral, front;
+    };
+    for (const Case& c : {Case{-1, true, false, false}, Case{0, false, true, false}, Case{1, false, false, true}}) {
+        SCOPED_TRACE(c.reverser);
+        AtsControlHandle handle(AtsVehicleSpec{8, 5, 2, 7, 6});
+        handle.SetReverserPosition(c.reverser);
+        EXPECT_EQ(handle.IsPlacedOnReverserBack(), c.back);
+        EXPECT_EQ(handle.IsPlacedOnReverserNeutral(), c.neutral);
+        EXPECT_EQ(handle.IsPlacedOnReverserFront(), c.front);
+    }
+    AtsControlHandle handle(AtsVehicleSpec{8, 5, 2, 7, 6});
+    EXPECT_FALSE(handle.IsAppliedTraction());
+    handle.SetTractionPosition(1);
+    EXPECT_TRUE(handle.IsAppliedTraction());
+}
+
+TEST(AtsControlHandle, OrderedPositionsReachTheOperationOnUpdateOnly) {
+    AtsControlHandle handle(AtsVehicleSpec{8, 5, 2, 7, 6});
+    AtsControlHandleAccess::Order(handle, 3, ControlHandleType::Power);
+    AtsControlHandleAccess::Order(handle, 4, ControlHandleType::Brake);
+    AtsControlHandleAccess::Order(handle, -1, ControlHandleType::Reverser);
+    AtsControlHandleAccess::Order(handle, 99, static_cast<ControlHandleType>(3));  // no such handle
+    EXPECT_EQ(handle.Ordered().Power, 3);
+    EXPECT_EQ(handle.Ordered().Brake, 4);
+    EXPECT_EQ(handle.Ordered().Reverser, -1);
+    EXPECT_EQ(handle.Ordered().ConstantSpeed, 0);
+    EXPECT_EQ(handle.TractionPosition(), 0);
+
+    AtsControlHandleAccess::Update(handle);
+    handle.SetBrakePosition(9);  // one field changes, the others keep theirs
+    EXPECT_EQ(handle.Operation().Power, 3);
+    EXPECT_EQ(handle.Operation().Brake, 9);
+    EXPECT_EQ(handle.Operation().Reverser, -1);
+    EXPECT_EQ(handle.Operation().ConstantSpeed, 0);
+    AtsControlHandleAccess::Update(handle);
+    EXPECT_EQ(handle.BrakePosition(), 4);
+}

@@ -1,0 +1,169 @@
+// sfats-drive: loads a module as a host does and runs Load/Dispose cycles, each
+// with a run of steady frames in one protection state. Prints what it did and
+// the heap allocations counted per frame and left over per cycle; exits with 1
+// when a frame allocates or a cycle leaves allocations behind.
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "tools/driver/frame_scenario.hpp"
+#include "tools/host/host_module.hpp"
+
+namespace {
+std::atomic<long long> allocations{0};
+std::atomic<long long> releases{0};
+}  // namespace
+
+// Counts every allocation of the program and of the module it loads (the
+// program exports these, so the module's references bind to them). Never
+// inlined, so that valgrind, which puts its own in their place, sees every call.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    if (p != nullptr) releases.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept { operator delete(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::string_view Usage =
+    "usage: sfats-drive [options] MODULE\n"
+    "  --config DIR     files placed next to the module (default: a parameter file\n"
+    "                   naming a four-point stop-pattern table)\n"
+    "  --cycles N       Load/Dispose cycles (default 1)\n"
+    "  --frames N       steady frames per cycle (default 1000)\n"
+    "  --state S        idle, warning or braking (default idle)\n"
+    "The module is copied as SfAts.dll into a scratch directory with the files,\n"
+    "so that the default section [SfAts.dll] applies on every system.\n";
+
+constexpr std::string_view DefaultParameters = "[SfAts.dll]\nStStopPatternTablePath = StopPattern.csv\n";
+constexpr std::string_view DefaultTable = "0,0\n50,25\n100,35\n200,50\n";
+
+long long Whole(const std::string& text) {
+    size_t used = 0;
+    long long value = std::stoll(text, &used);
+    if (used != text.size() || value < 0) throw std::invalid_argument("Not a count: " + text);
+    return value;
+}
+
+FrameScenario ScenarioNamed(std::string_view name) {
+    if (name == "idle") return FrameScenario::Idle;
+    if (name == "warning") return FrameScenario::Warning;
+    if (name == "braking") return FrameScenario::Braking;
+    throw std::invalid_argument("Unknown state " + std::string(name));
+}
+
+void Write(const fs::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// A scratch copy of the module with its files; removed at the end.
+class ScratchModule {
+public:
+    ScratchModule(const fs::path& module, const std::string& config) {
+        std::random_device random;
+        _directory = fs::temp_directory_path() / ("sfats-drive-" + std::to_string(random()));
+        fs::create_directories(_directory);
+        fs::copy_file(module, Path());
+        if (config.empty()) {
+            Write(_directory / "PluginParameters.txt", DefaultParameters);
+            Write(_directory / "StopPattern.csv", DefaultTable);
+        } else {
+            for (const auto& entry : fs::directory_iterator(config))
+                fs::copy(entry.path(), _directory / entry.path().filename(), fs::copy_options::recursive);
+        }
+    }
+    ~ScratchModule() {
+        std::error_code ignored;
+        fs::remove_all(_directory, ignored);
+    }
+    fs::path Path() const { return _directory / "SfAts.dll"; }
+
+private:
+    fs::path _directory;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::string modulePath, config, stateName = "idle";
+        long long cycles = 1, frames = 1000;
+        for (int i = 1; i < argc; ++i) {
+            std::string_view argument = argv[i];
+            auto value = [&]() -> std::string {
+                if (i + 1 >= argc) throw std::invalid_argument("Missing value after " + std::string(argument));
+                return argv[++i];
+            };
+            if (argument == "--help" || argument == "-h") {
+                std::cout << Usage;
+                return 0;
+            } else if (argument == "--config") {
+                config = value();
+            } else if (argument == "--cycles") {
+                cycles = Whole(value());
+            } else if (argument == "--frames") {
+                frames = Whole(value());
+            } else if (argument == "--state") {
+                stateName = value();
+            } else if (!argument.empty() && argument[0] == '-') {
+                throw std::invalid_argument("Unknown option " + std::string(argument));
+            } else {
+                modulePath = std::string(argument);
+            }
+        }
+        if (modulePath.empty()) {
+            std::cerr << Usage;
+            return 2;
+        }
+        FrameScenario scenario = ScenarioNamed(stateName);
+
+        ScratchModule scratch(modulePath, config);
+        HostModule module(scratch.Path().string());
+        long long frameAllocations = 0, reached = 0, liveAfterFirst = 0, liveAfterLast = 0;
+        for (long long cycle = 0; cycle < cycles; ++cycle) {
+            module.Load();
+            FrameScenarioRun<HostModule> run(module, scenario);
+            if (run.Start()) ++reached;
+            long long before = allocations.load();
+            for (long long frame = 0; frame < frames; ++frame) run.Frame();
+            frameAllocations += allocations.load() - before;
+            module.Dispose();
+            long long live = allocations.load() - releases.load();
+            if (cycle == 0) liveAfterFirst = live;
+            liveAfterLast = live;
+        }
+        long long totalFrames = cycles * frames;
+        std::cout << "cycles " << cycles << ", frames per cycle " << frames << ", state " << stateName
+                  << ", reached in " << reached << " of " << cycles << " cycles\n"
+                  << "allocations per frame " << (totalFrames ? static_cast<double>(frameAllocations) / totalFrames : 0.0)
+                  << ", allocations alive after the first cycle " << liveAfterFirst << ", after the last "
+                  << liveAfterLast << '\n';
+        if (frameAllocations != 0) {
+            std::cerr << "sfats-drive: frames allocated memory\n";
+            return 1;
+        }
+        if (liveAfterLast != liveAfterFirst) {
+            std::cerr << "sfats-drive: Load/Dispose cycles leave allocations behind\n";
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "sfats-drive: " << error.what() << '\n';
+        return 1;
+    }
+}

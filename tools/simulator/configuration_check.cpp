@@ -5,7 +5,7 @@
 #include "runtime/ats_debug.hpp"
 #include "runtime/ats_module.hpp"
 #include "tools/simulator/run_folder.hpp"
-#include "tools/simulator/run_outputs.hpp"
+#include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 namespace {
@@ -67,13 +67,11 @@ std::string CheckReport(const ModuleConfiguration& configuration) {
     if (configuration.StopPatternTablePath) {
         text += "Stop pattern:    " + *configuration.StopPatternTablePath + ", track 0: " +
                 std::to_string(configuration.StopPattern.size()) + " points";
-        if (!configuration.StopPattern.empty()) {
-            text += " (";
-            for (size_t i = 0; i < configuration.StopPattern.size(); ++i) {
-                const auto& point = configuration.StopPattern[i];
-                text += (i ? ", " : "") + Fixed(point.Distance, 0) + " m: " + Fixed(point.Speed, 0) + " km/h";
-            }
-            text += ")";
+        text += " (distance to the stop point: allowed speed)";
+        for (size_t i = 0; i < configuration.StopPattern.size(); ++i) {
+            const auto& point = configuration.StopPattern[i];
+            text += std::string(i % 6 == 0 ? "\n                 " : ", ") + Fixed(point.Distance, 1) + " m: " +
+                    Fixed(point.Speed, 1) + " km/h";
         }
         text += "\n";
     }

@@ -1,3 +1,4 @@
+#include "tools/simulator/text_format.hpp"
 #include "tools/simulator/expectations.hpp"
 
 #include <cmath>
@@ -10,11 +11,6 @@ namespace {
 using Subject = Condition::Subject;
 using When = Expectation::When;
 
-std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
 std::string Seconds(const FrameRecord& frame) { return Fixed(frame.Seconds(), 2) + " s"; }
 std::string Metres(double location) { return Fixed(location, 1) + " m"; }
 std::string Kmh(double speed) { return Fixed(speed, 1) + " km/h"; }

@@ -1,15 +1,20 @@
 #include "tools/simulator/module_configuration.hpp"
 
+#include <cctype>
 #include <exception>
 #include <map>
 #include <string_view>
 
+#include "parameter_files/ats_number_syntax.hpp"
+#include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_plugin_parameters.hpp"
+#include "parameter_files/ats_storage.hpp"
 #include "runtime/ats_debug.hpp"
 #include "runtime/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 namespace {
@@ -111,6 +116,114 @@ void CheckBeacons(ModuleConfiguration& configuration) {
                        ": a beacon of type " + std::to_string(number) + " runs all of them, in this order");
     }
 }
+constexpr std::string_view StopPatternKey = "StStopPatternTablePath";
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Keys and sections of the parameter file that the module never reads.
+void CheckParameterFile(ModuleConfiguration& configuration) {
+    std::optional<AtsIni> ini;
+    try {
+        ini = AtsParser::ParseIni(std::string(AtsPluginParameters::PluginParametersFileName), AtsStorage::ReadText);
+    } catch (const FileNotFoundError&) {
+        AddFinding(configuration, Finding::Level::Warning,
+                   "there is no PluginParameters.txt: every number keeps its built-in value, and the module fails "
+                   "at Load for want of StStopPatternTablePath");
+        return;
+    } catch (const std::exception&) {
+        return;  // the reader's own error is the Load error
+    }
+    std::string defaultSection = Lower(PathText(configuration.ModuleFile.filename()));
+    bool found = false;
+    for (const auto& [name, section] : ini->SectionDictionary()) {
+        if (name == defaultSection) {
+            found = true;
+            for (const auto& [key, value] : section.GetPairArray()) {
+                bool known = Lower(StopPatternKey) == key;
+                for (const auto* table : {&configuration.Panel, &configuration.Sound, &configuration.Beacons})
+                    for (const auto& number : *table) known = known || Lower(number.Name) == key;
+                if (!known)
+                    AddFinding(configuration, Finding::Level::Warning,
+                               "PluginParameters.txt: the key '" + key + "' in [" + name +
+                                   "] is not one the module reads (a misspelt name keeps its default)");
+            }
+        } else {
+            AddFinding(configuration, Finding::Level::Warning,
+                       "PluginParameters.txt: the module reads only the section [" + defaultSection +
+                           "] (its file name); the section [" + name + "] is ignored");
+        }
+    }
+    if (!found)
+        AddFinding(configuration, Finding::Level::Warning,
+                   "PluginParameters.txt has no section [" + defaultSection +
+                       "]: every number keeps its built-in value");
+}
+
+// The stop-pattern table as the module reads it: track 0 converted to numbers.
+void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParameters& parameters) {
+    auto path = parameters.FindParameter(StopPatternKey);
+    if (!path) {
+        AddFinding(configuration, Finding::Level::Error,
+                   "StStopPatternTablePath is missing from the default section: the module fails at Load");
+        return;
+    }
+    configuration.StopPatternTablePath = *path;
+    std::optional<AtsTable> table;
+    try {
+        table = AtsParser::ParseTable(*path, AtsStorage::ReadText);
+    } catch (const std::exception& error) {
+        AddFinding(configuration, Finding::Level::Error, std::string("the stop-pattern table fails at Load: ") + error.what());
+        return;
+    }
+    for (const auto& track : table->Tracks())
+        for (const auto& [key, value] : track.Pairs()) {
+            try {
+                AtsNumberSyntax::ParseFp64(key, "Pattern");
+                AtsNumberSyntax::ParseFp64(value, "Pattern");
+            } catch (const std::exception& error) {
+                AddFinding(configuration, Finding::Level::Error,
+                           "the stop-pattern table fails at Load: the row '" + key + "' does not convert: " + error.what());
+                return;
+            }
+        }
+    if (table->Length() == 0 || table->Tracks()[0].Length() == 0) {
+        AddFinding(configuration, Finding::Level::Error,
+                   "the stop-pattern table has no values in its first value column: the module fails at the first "
+                   "SpeedLimitBySignal beacon");
+        return;
+    }
+    for (const auto& [key, value] : table->Tracks()[0].Pairs())
+        configuration.StopPattern.push_back(
+            {AtsNumberSyntax::ParseFp64(key, "Pattern"), AtsNumberSyntax::ParseFp64(value, "Pattern")});
+    const auto& points = configuration.StopPattern;
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (points[i].Distance <= points[i - 1].Distance) {
+            AddFinding(configuration, Finding::Level::Warning,
+                       "the stop-pattern distances do not ascend (" + Fixed(points[i - 1].Distance, 1) + " m, then " +
+                           Fixed(points[i].Distance, 1) +
+                           " m): the first row at or beyond a distance gives its speed, in the order of the file");
+            break;
+        }
+    }
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (points[i].Distance > points[i - 1].Distance && points[i].Speed < points[i - 1].Speed) {
+            AddFinding(configuration, Finding::Level::Warning,
+                       "the allowed speed of the stop pattern falls further from the stop point (" +
+                           Fixed(points[i - 1].Speed, 1) + " km/h at " + Fixed(points[i - 1].Distance, 1) +
+                           " m, " + Fixed(points[i].Speed, 1) + " km/h at " + Fixed(points[i].Distance, 1) +
+                           " m)");
+            break;
+        }
+    }
+    if (table->Length() > 1)
+        AddFinding(configuration, Finding::Level::Warning,
+                   "the stop-pattern table has " + std::to_string(table->Length()) +
+                       " value columns; only the first one is used");
+}
 }  // namespace
 
 int32_t ModuleConfiguration::NumberOf(const std::vector<ConfiguredNumber>& numbers, std::string_view name,
@@ -145,10 +258,12 @@ ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleF
             configuration.Panel = ReadNumbers(parameters, PanelNames, true, configuration);
             configuration.Sound = ReadNumbers(parameters, SoundNames, true, configuration);
             configuration.Beacons = ReadNumbers(parameters, BeaconKinds(), false, configuration);
+            ReadStopPattern(configuration, parameters);
         } catch (const std::exception& error) {
             configuration.LoadError = error.what();
         }
     }
+    if (!configuration.LoadError) CheckParameterFile(configuration);
     CheckElements(configuration, configuration.Panel, "PanelTypes");
     CheckElements(configuration, configuration.Sound, "SoundTypes");
     CheckBeacons(configuration);

@@ -34,12 +34,6 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 }
 }  // namespace
 
-std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
-
 std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResult>& results) {
     std::string text;
     text += "Scenario:  " + PathText(run.ScenarioFile) + "\n";

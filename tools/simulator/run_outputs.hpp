@@ -7,6 +7,7 @@
 
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_record.hpp"
+#include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResult>& results);
@@ -22,7 +23,4 @@ struct OutputFiles {
 
 // Writes the three files into the run folder; throws std::runtime_error naming a file it cannot write.
 OutputFiles WriteRunOutputs(const RunRecord& run, const std::vector<ExpectationResult>& results);
-
-// Text with a fixed number of decimals.
-std::string Fixed(double value, int decimals);
 }  // namespace simulator

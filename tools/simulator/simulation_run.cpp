@@ -1,3 +1,4 @@
+#include "tools/simulator/text_format.hpp"
 #include "tools/simulator/simulation_run.hpp"
 
 #include <algorithm>
@@ -21,11 +22,6 @@ constexpr int32_t KeyB1 = 3;
 // The start-up of the protection rings the bell for its first 2000 ms.
 constexpr int32_t StartUpMs = 2000;
 
-std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
 
 std::string KeyName(int32_t key) {
     return key >= 0 && key < AtsKeyCount ? KeyNames[key] : "key " + std::to_string(key);

@@ -15,7 +15,9 @@ std::string ModulePath(const char* variable, const char* built) {
     return value != nullptr && *value != '\0' ? value : built;
 }
 
-void Elapse(benchmark::State& state, const std::string& path) {
+// warning: the shipped module's protection active: a long-range beacon every
+// 200 frames keeps bell, red lamp and chime (with its strokes) going.
+void Elapse(benchmark::State& state, const std::string& path, bool warning = false) {
     HostModule module(path);
     module.Load();
     module.SetVehicleSpec(AtsVehicleSpec{8, 5, 2, 7, 6});
@@ -26,7 +28,9 @@ void Elapse(benchmark::State& state, const std::string& path) {
     std::array<int32_t, 256> sound{};
     AtsVehicleState vehicle{};
     vehicle.Speed = 60.0f;
+    int64_t frame = 0;
     for (auto _ : state) {
+        if (warning && frame++ % 200 == 0) module.SetBeaconData(AtsBeaconData{0, 0, 0.0f, 0});
         vehicle.Time += 16;
         vehicle.Location += 0.27;
         benchmark::DoNotOptimize(module.Elapse(vehicle, panel.data(), sound.data()));
@@ -35,10 +39,14 @@ void Elapse(benchmark::State& state, const std::string& path) {
 }
 
 void ElapseSfAts(benchmark::State& state) { Elapse(state, ModulePath("SFATS_MODULE", SFATS_BUILT_MODULE)); }
+void ElapseSfAtsWarning(benchmark::State& state) {
+    Elapse(state, ModulePath("SFATS_MODULE", SFATS_BUILT_MODULE), true);
+}
 void ElapsePassThrough(benchmark::State& state) {
     Elapse(state, ModulePath("SFATS_PASS_THROUGH_MODULE", SFATS_BUILT_PASS_THROUGH_MODULE));
 }
 }  // namespace
 
 BENCHMARK(ElapseSfAts);
+BENCHMARK(ElapseSfAtsWarning);
 BENCHMARK(ElapsePassThrough);

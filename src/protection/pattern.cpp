@@ -1,0 +1,85 @@
+#include "protection/pattern.hpp"
+
+#include <cmath>
+
+#include "parameter_files/ats_number_syntax.hpp"
+#include "parameter_files/ats_parser.hpp"
+#include "parameter_files/ats_storage.hpp"
+#include "runtime/ats_error.hpp"
+
+namespace {
+// A table number; context names the file and the row. Not-a-number is refused
+// as well, since no distance or speed can compare with it.
+double Number(const std::string& text, const std::string& context) {
+    double value = AtsNumberSyntax::ParseFp64(text, context);
+    if (std::isnan(value)) throw FormatError(context + ": The value '" + text + "' is not a number.");
+    return value;
+}
+}  // namespace
+
+Pattern::Pattern(const std::string& path) : _table(ConvertTable(AtsParser::ParseTable(path, AtsStorage::ReadText), path)) {}
+
+Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::string& path) {
+    const std::string file = "Pattern: " + path;
+    if (table.Length() == 0) throw InvalidOperationError(file + ": The table has no speed column.");
+    TableType converted;
+    converted.reserve(static_cast<size_t>(table.Length()));
+    for (int32_t trackIndex = 0; trackIndex < table.Length(); ++trackIndex) {
+        const AtsTable::Track& track = table[trackIndex];
+        Track& points = converted.emplace_back();
+        points.reserve(track.Pairs().size());
+        for (const auto& [key, value] : track.Pairs()) {
+            const std::string row = file + ": Row " + key;
+            double distance = Number(key, row);
+            double speed = Number(value, row + ", track " + std::to_string(trackIndex));
+            points.emplace_back(distance, speed);
+        }
+    }
+    if (converted.front().empty()) throw InvalidOperationError(file + ": Track 0 has no points.");
+    return converted;
+}
+
+void Pattern::Create(double currentPosition, double distance, double targetVelocity) {
+    Reset();
+    _endPosition = currentPosition + distance;
+    _targetVelocity = targetVelocity;
+    _isEnabled = true;
+    Update(currentPosition);
+}
+
+void Pattern::Reset() {
+    _isEnabled = false;
+    _indicatedVelocity = MaximumVelocity;
+    _endPosition = 0.0;
+    _currentDistance = 0.0;
+    _targetVelocity = MaximumVelocity;
+}
+
+void Pattern::Update(double currentPosition) {
+    if (!_isEnabled) return;
+    if (TableIndex < 0 || static_cast<size_t>(TableIndex) >= _table.size())
+        throw IndexOutOfRangeError("Pattern: The track does not exist: " + std::to_string(TableIndex));
+    const Track& track = _table[static_cast<size_t>(TableIndex)];
+    if (track.empty())
+        throw InvalidOperationError("Pattern: The track has no points: " + std::to_string(TableIndex));
+
+    double indicated = track.back().second;
+    double remaining = _endPosition - currentPosition;
+
+    // Distances count from the first point whose speed reaches the target.
+    double offset = 0.0;
+    for (const auto& [distance, speed] : track) {
+        if (speed >= _targetVelocity) {
+            offset = distance;
+            break;
+        }
+    }
+    for (const auto& [distance, speed] : track) {
+        if (distance >= offset && distance - offset >= remaining) {
+            indicated = speed;
+            break;
+        }
+    }
+    _indicatedVelocity = indicated;
+    _currentDistance = remaining;
+}

@@ -1,0 +1,104 @@
+#include "protection/sf_ats.hpp"
+
+#include "parameter_files/ats_named_io_array_extensions.hpp"
+#include "runtime/ats_simulation_environment.hpp"
+
+namespace {
+// Finds the element registered for constants[position] of table.
+IoElement Element(const AtsNamedIoArray& array, const AtsConstantsTable& table, size_t position) {
+    return IoElement::Find(array, table, table.Constants[position]);
+}
+}  // namespace
+
+void SfAts::Awake(AtsSimulationEnvironment& environment) {
+    AtsNamedIoArrayExtensions::SetNameAndIndexFromPluginParameters(environment.PanelOperations, PanelTypes::Table);
+    AtsNamedIoArrayExtensions::SetNameAndIndexFromPluginParameters(environment.SoundOperations, SoundTypes::Table);
+    BeaconTranslation.SetupBeaconTranslationMap(
+        [this](const BeaconTable& beaconTable, const AtsBeaconData& beaconData) { ReceiveBeacon(beaconTable, beaconData); });
+
+    // Names are never removed, so the elements are looked up once.
+    const AtsNamedIoArray& panel = environment.PanelOperations;
+    _whiteLamp = Element(panel, PanelTypes::Table, 0);
+    _redLamp = Element(panel, PanelTypes::Table, 1);
+    _lineE4 = Element(panel, PanelTypes::Table, 2);
+    _lineA4 = Element(panel, PanelTypes::Table, 3);
+    const AtsNamedIoArray& sound = environment.SoundOperations;
+    Bell.BellElement = Element(sound, SoundTypes::Table, 0);
+    Chime.ChimeElement = Element(sound, SoundTypes::Table, 1);
+    Chime.ChimeLeftElement = Element(sound, SoundTypes::Table, 2);
+    Chime.ChimeRightElement = Element(sound, SoundTypes::Table, 3);
+}
+
+void SfAts::OnStart(AtsInitialHandlePosition) {
+    SLogic.Initialize();
+    SnLogic.Initialize();
+    StLogic.Initialize();
+}
+
+void SfAts::Update() {
+    using namespace AtsSimulationEnvironmentExtensions;
+    AtsSimulationEnvironment& environment = *AtsSimulationEnvironment::Instance();
+    const AtsNamedIoArray& panel = environment.PanelOperations;
+
+    SLogic.InAtsCPb = IsPressedKey(environment, AtsKey::S);
+    SLogic.InAtsReSw = IsPressedKey(environment, AtsKey::B1) && _lineE4.Read(panel) != 0;
+    SLogic.InAtsWrPb = IsTriggeredKey(environment, AtsKey::A1);
+    SLogic.InA4 = _lineA4.Read(panel) != 0;
+    SLogic.Update();
+    SnLogic.Update();
+
+    if (SLogic.OutApplyBrake()) {
+        AtsControlHandle& handle = *environment.ControlHandle();
+        handle.SetBrakePosition(handle.EmergencyBrake());
+        handle.SetTractionPosition(0);
+    }
+    UpdatePanel();
+    UpdateSound();
+}
+
+void SfAts::UpdatePanel() {
+    AtsNamedIoArray& panel = AtsSimulationEnvironment::Instance()->PanelOperations;
+    _whiteLamp.Write(panel, SLogic.OutWhiteLamp() ? 1 : 0);
+    _redLamp.Write(panel, SLogic.OutRedLamp() ? 1 : 0);
+}
+
+void SfAts::UpdateSound() {
+    Bell.Enabled = SLogic.OutBell();
+    Chime.Enabled = SLogic.OutChime();
+    Bell.Update();
+    Chime.Update();
+}
+
+void SfAts::ReceiveBeacon(const BeaconTable& beaconTable, const AtsBeaconData& beaconData) {
+    bool justInitialized = AtsSimulationEnvironment::Instance()->WasJustInitialized();
+    bool signalZero = beaconData.Signal == 0;
+    switch (beaconTable.BeaconTypeIndex) {
+        case BeaconTypes::Long:
+            if (!justInitialized && signalZero) SLogic.ReceiveS();
+            break;
+        case BeaconTypes::Short:
+            if (!justInitialized && signalZero) SnLogic.ReceiveSn(SLogic);
+            break;
+        case BeaconTypes::SpeedLimitBySignal:
+            if (!justInitialized && signalZero) StLogic.ReceiveScs(beaconData, SLogic);
+            break;
+        case BeaconTypes::SpeedLimitImmediately:
+            if (!justInitialized) SnLogic.ReceiveSc(beaconData, SLogic);
+            break;
+        case BeaconTypes::SpeedLimitByPoint:
+            if (!justInitialized) SLogic.ReceiveSForSpeedLimit(beaconData);
+            break;
+        case BeaconTypes::IllegalDeparturePreventionTimerStart:
+            SnLogic.StartIllegalDeparturePrevention();
+            break;
+        case BeaconTypes::IllegalDeparturePrevention:
+            if (!justInitialized && signalZero) SnLogic.ReceiveSnForIllegalDeparture(beaconData, SLogic);
+            break;
+        case BeaconTypes::InitializationMode:
+            // Integer division truncates toward zero: Optional 200 to 299.
+            if (beaconData.Optional / 100 == 2) SLogic.SkipInitialization();
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The protection behaviour: an S-type automatic train stop with its SN and ST
+// extensions. Every frame it feeds the S controller from keys and panel lines,
+// applies the emergency brake while the controller demands it, and writes its
+// lamps and sounds; every beacon goes through the translator to ReceiveBeacon.
+#include "protection/beacon_translator.hpp"
+#include "protection/continuous_warning_chime.hpp"
+#include "protection/io_element.hpp"
+#include "protection/type_s_controller.hpp"
+#include "protection/type_sn_controller.hpp"
+#include "protection/type_st_controller.hpp"
+#include "protection/warning_bell.hpp"
+#include "runtime/ats_behaviour.hpp"
+
+class SfAts final : public IAtsBehaviour {
+public:
+    // Needs the current environment: the ST controller reads its parameter and table here.
+    SfAts() = default;
+
+    void Awake(AtsSimulationEnvironment& environment) override;
+    void OnDestroy() override {}
+    void OnActivate() override {}
+    void OnStart(AtsInitialHandlePosition initialHandlePosition) override;
+    void OnDoorStateChanged(DoorStateType) override {}
+    void OnHornBlew(AtsHornType) override {}
+    void OnControlHandleMoved(int32_t, ControlHandleType) override {}
+    void OnSignalChanged(int32_t) override {}
+    void OnBeaconDataReceived(AtsBeaconData beaconData) override { BeaconTranslation.Dispatch(beaconData); }
+    void Update() override;
+
+    void UpdatePanel();
+    void UpdateSound();
+    // The handler of every row of the beacon map.
+    void ReceiveBeacon(const BeaconTable& beaconTable, const AtsBeaconData& beaconData);
+
+    TypeSController SLogic;
+    TypeSNController SnLogic;
+    TypeSTController StLogic;
+    BeaconTranslator BeaconTranslation;
+    WarningBell Bell;
+    ContinuousWarningChime Chime;
+
+private:
+    // The panel elements, where Awake found their names registered.
+    IoElement _whiteLamp{PanelTypes::WhiteLamp};
+    IoElement _redLamp{PanelTypes::RedLamp};
+    IoElement _lineE4{PanelTypes::LineE4};
+    IoElement _lineA4{PanelTypes::LineA4};
+};

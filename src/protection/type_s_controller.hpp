@@ -1,0 +1,55 @@
+#pragma once
+// The S-type automatic train stop: chime relay BpR, warning relay UR and
+// emergency relay EmR, an acknowledgement timer and a start-up window after
+// every run start. The owner sets the inputs, then calls Update once per frame.
+#include "runtime/ats_records.hpp"
+
+class TypeSController {
+public:
+    TypeSController() { Initialize(); }
+
+    // Run start: relays off, timers 0. The next Update is an all-off first frame.
+    void Initialize();
+    // Warning: chime and warning relays on, acknowledgement timer restarted.
+    void ReceiveS();
+    // Speed check with warning: Optional is the limit in km/h.
+    void ReceiveSForSpeedLimit(const AtsBeaconData& beaconData);
+    // Immediate stop: all three relays on.
+    void RunImmediately();
+    // Moves the controller past its first frame and start-up window.
+    void SkipInitialization() { _upTime = 100000.0; }
+
+    void Update();
+
+    double UpTime() const { return _upTime; }
+
+    bool OutApplyBrake() const { return _outApplyBrake; }
+    bool OutBell() const { return _outBell; }
+    bool OutChime() const { return _outChime; }
+    bool OutWhiteLamp() const { return _outWhiteLamp; }
+    bool OutRedLamp() const { return _outRedLamp; }
+
+    // Acknowledgement button: white lamp off; with line A4 it releases UR.
+    bool InAtsCPb = false;
+    // Reset switch: releases UR and EmR.
+    bool InAtsReSw = false;
+    // Chime-stop button: releases BpR once UR and EmR are off.
+    bool InAtsWrPb = false;
+    // Line A4 live.
+    bool InA4 = false;
+
+    static constexpr double AcknowledgementTime = 5000.0;
+    static constexpr double StartUpTime = 2000.0;
+
+private:
+    double _urTimer = 0.0;
+    bool _bpR = false;
+    bool _uR = false;
+    bool _emR = false;
+    double _upTime = 0.0;
+    bool _outApplyBrake = false;
+    bool _outBell = false;
+    bool _outChime = false;
+    bool _outWhiteLamp = false;
+    bool _outRedLamp = false;
+};

@@ -1,0 +1,17 @@
+#include "protection/type_st_controller.hpp"
+
+#include "runtime/ats_debug.hpp"
+#include "runtime/ats_simulation_environment.hpp"
+
+TypeSTController::TypeSTController()
+    : StopPattern(AtsSimulationEnvironment::Instance()->PluginParameters().GetParameterAsString(StopPatternTablePathKey)) {}
+
+void TypeSTController::ReceiveScs(const AtsBeaconData& beaconData, TypeSController& sLogic) {
+    const AtsSimulationStates& states = AtsSimulationEnvironment::Instance()->CurrentStates();
+    StopPattern.Create(states.Location(), static_cast<double>(beaconData.Distance), 0.0);
+    float limit = StopPattern.IndicatedVelocityF();
+    float speed = states.AbsoluteVelocityFromDeltaLocation();
+    if (speed >= limit) sLogic.RunImmediately();
+    AtsDebug::LogInfo("TypeSTController: ReceiveScs: Limit: ", limit, "km/h, Actual: ", speed, "km/h");
+    StopPattern.Reset();
+}

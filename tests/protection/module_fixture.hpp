@@ -1,0 +1,71 @@
+#pragma once
+// A copy of the built module in a temporary directory of its own, next to a
+// parameter file and a stop-pattern table, loaded and driven through its
+// exports as a host does. The copy is named SfAts.dll on every system, so one
+// parameter file (default section [SfAts.dll]) serves the native and the
+// Windows build.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "support/test_support.hpp"
+#include "tools/host/host_module.hpp"
+
+namespace protection_test {
+inline constexpr const char* StopPatternTable = "0,0\n50,25\n100,35\n200,50\n";
+
+// The parameter file of the scenarios: the stop-pattern table and any further lines.
+inline std::string ParameterFile(const std::string& extraLines, const std::string& tablePath = "stop_pattern.txt") {
+    return "[SfAts.dll]\nStStopPatternTablePath = " + tablePath + "\n" + extraLines;
+}
+
+class ModuleDirectory {
+public:
+    enum class Contents { WithModule, FilesOnly };
+
+    // parameters: the text of PluginParameters.txt, or none for no file at all.
+    // WithModule copies the built module (SFATS_MODULE) in; FilesOnly serves
+    // in-process tests that point AtsModule at ModulePath.
+    explicit ModuleDirectory(const std::optional<std::string>& parameters,
+                             const std::string& table = StopPatternTable, Contents contents = Contents::WithModule) {
+        static std::atomic<int> counter{0};
+        _directory = std::filesystem::temp_directory_path() /
+                     ("sfats_protection_" + std::to_string(++counter) + "_" + std::to_string(Unique()));
+        std::filesystem::remove_all(_directory);
+        std::filesystem::create_directories(_directory);
+        if (contents == Contents::WithModule) {
+            std::string source = test_support::EnvironmentValue("SFATS_MODULE");
+            if (source.empty()) throw std::runtime_error("SFATS_MODULE is not set");
+            std::filesystem::copy_file(source, ModulePath());
+        }
+        if (parameters) Write("PluginParameters.txt", *parameters);
+        Write("stop_pattern.txt", table);
+    }
+    ~ModuleDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(_directory, ignored);
+    }
+    ModuleDirectory(const ModuleDirectory&) = delete;
+    ModuleDirectory& operator=(const ModuleDirectory&) = delete;
+
+    std::filesystem::path ModulePath() const { return _directory / "SfAts.dll"; }
+    const std::filesystem::path& Path() const { return _directory; }
+
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream out(_directory / name, std::ios::binary);
+        out << text;
+    }
+
+private:
+    // Keeps parallel test processes apart.
+    static long long Unique() {
+        return static_cast<long long>(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007);
+    }
+    std::filesystem::path _directory;
+};
+}  // namespace protection_test

@@ -1,0 +1,360 @@
+// Scripted runs of the built module through its exports: the handles, lamps and
+// sound instructions it gives back frame by frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "module_fixture.hpp"
+#include "runtime/ats_records.hpp"
+#include "tools/host/host_module.hpp"
+
+using protection_test::ModuleDirectory;
+using protection_test::ParameterFile;
+
+namespace {
+constexpr AtsVehicleSpec Spec{8, 5, 1, 6, 10};
+constexpr int32_t DriverPower = 3;
+constexpr int32_t Untouched = -7;  // what the host arrays hold before the module writes
+
+// Where the module's elements are; -1 for an element that must never be written.
+struct Elements {
+    int32_t White = 0, Red = 1, E4 = 241, A4 = 242;
+    int32_t Bell = 0, Chime = 1, Left = 21, Right = 22;
+};
+
+struct Handles {
+    int32_t Brake, Power;
+};
+constexpr Handles Driver{0, DriverPower};
+constexpr Handles Emergency{Spec.BrakeNotches + 1, 0};
+
+enum class Op { Frames, KeyDown, KeyUp, Beacon, Line, Start };
+
+// Frames: Count frames, each Dt ms later and Dx m further (speed Dx / Dt * 3600
+// km/h), each expected to return Expect and show Lamps (W white, R red) and
+// Sounds (B bell looping, C chime looping). Line: panel line (E4 or A4 by
+// Key 0 / 1) set to Value. Start: Initialize.
+struct Step {
+    Op Operation;
+    int32_t Count = 0;
+    int32_t Dt = 0;
+    double Dx = 0.0;
+    Handles Expect{};
+    std::string_view Lamps{};
+    std::string_view Sounds{};
+    int32_t Key = 0;
+    int32_t Value = 0;
+    AtsBeaconData Beacon{};
+};
+
+Step F(int32_t count, int32_t dt, double dx, Handles expect, std::string_view lamps, std::string_view sounds) {
+    return Step{Op::Frames, count, dt, dx, expect, lamps, sounds};
+}
+Step Down(AtsKey key) { return Step{.Operation = Op::KeyDown, .Key = static_cast<int32_t>(key)}; }
+Step Up(AtsKey key) { return Step{.Operation = Op::KeyUp, .Key = static_cast<int32_t>(key)}; }
+Step B(int32_t type, int32_t signal = 0, float distance = 0.0f, int32_t optional = 0) {
+    return Step{.Operation = Op::Beacon, .Beacon = AtsBeaconData{type, signal, distance, optional}};
+}
+Step E4(int32_t value) { return Step{.Operation = Op::Line, .Key = 0, .Value = value}; }
+Step A4(int32_t value) { return Step{.Operation = Op::Line, .Key = 1, .Value = value}; }
+Step Start() { return Step{.Operation = Op::Start}; }
+
+// The initialisation-mode beacon that skips the start-up.
+Step Skip() { return B(25, 0, 0.0f, 250); }
+
+struct Scenario {
+    std::string Name;
+    std::vector<Step> Steps;
+    // One letter per frame: L left stroke, R right stroke, - none.
+    std::string Strokes{};
+    std::string ExtraParameters{};
+    Elements At{};
+};
+
+std::string Lamps(const std::array<int32_t, 256>& panel, const Elements& at) {
+    std::string text;
+    auto lamp = [&](int32_t index, char letter) {
+        if (index < 0) return;
+        if (panel[index] == 1) {
+            text += letter;
+        } else if (panel[index] != 0) {
+            text += '?';
+        }
+    };
+    lamp(at.White, 'W');
+    lamp(at.Red, 'R');
+    return text;
+}
+
+std::string Sounds(const std::array<int32_t, 256>& sound, const Elements& at) {
+    std::string text;
+    auto looping = [&](int32_t index, char letter) {
+        if (index < 0) return;
+        if (sound[index] == AtsSoundControlInstruction::PlayLooping) {
+            text += letter;
+        } else if (sound[index] != AtsSoundControlInstruction::Stop) {
+            text += '?';
+        }
+    };
+    looping(at.Bell, 'B');
+    looping(at.Chime, 'C');
+    return text;
+}
+
+char Stroke(const std::array<int32_t, 256>& sound, const Elements& at) {
+    namespace S = AtsSoundControlInstruction;
+    int32_t left = sound[at.Left], right = sound[at.Right];
+    if (left == S::Play && right == S::Continue) return 'L';
+    if (left == S::Continue && right == S::Play) return 'R';
+    if (left == S::Continue && right == S::Continue) return '-';
+    return '?';
+}
+
+std::string Describe(int32_t brake, int32_t power, int32_t reverser, int32_t constantSpeed, std::string_view lamps,
+                     std::string_view sounds) {
+    return "brake " + std::to_string(brake) + ", power " + std::to_string(power) + ", reverser " +
+           std::to_string(reverser) + ", speed control " + std::to_string(constantSpeed) + ", lamps '" +
+           std::string(lamps) + "', sounds '" + std::string(sounds) + "'";
+}
+
+// Every element the module does not own keeps what the host put there.
+void ExpectOthersUntouched(const std::array<int32_t, 256>& array, std::initializer_list<int32_t> owned,
+                           const char* what) {
+    for (int32_t i = 0; i < 256; ++i) {
+        bool isOwned = std::find(owned.begin(), owned.end(), i) != owned.end();
+        if (!isOwned) {
+            EXPECT_EQ(array[i], Untouched) << what << " element " << i;
+        }
+    }
+}
+
+void RunScenario(const Scenario& scenario) {
+    SCOPED_TRACE(scenario.Name);
+    ModuleDirectory directory(ParameterFile(scenario.ExtraParameters));
+    HostModule module(directory.ModulePath().string());
+    const Elements& at = scenario.At;
+
+    std::array<int32_t, 256> panel, sound;
+    panel.fill(Untouched);
+    sound.fill(Untouched);
+    panel[at.E4] = 0;
+    panel[at.A4] = 0;
+
+    module.Load();
+    module.SetVehicleSpec(Spec);
+    module.SetReverser(1);
+    module.SetPower(DriverPower);
+    module.Initialize(0);
+
+    AtsVehicleState state{500.0, 0.0f, 3600000, 0, 0, 0, 0, 0, 0};
+    std::string strokes;
+    int frame = 0;
+    for (const Step& step : scenario.Steps) {
+        switch (step.Operation) {
+            case Op::KeyDown: module.KeyDown(step.Key); break;
+            case Op::KeyUp: module.KeyUp(step.Key); break;
+            case Op::Beacon: module.SetBeaconData(step.Beacon); break;
+            case Op::Line: panel[step.Key == 0 ? at.E4 : at.A4] = step.Value; break;
+            case Op::Start: module.Initialize(0); break;
+            case Op::Frames:
+                for (int32_t i = 0; i < step.Count; ++i) {
+                    ++frame;
+                    state.Time += step.Dt;
+                    state.Location += step.Dx;
+                    AtsHandles handles = module.Elapse(state, panel.data(), sound.data());
+                    std::string actual = Describe(handles.Brake, handles.Power, handles.Reverser,
+                                                  handles.ConstantSpeed, Lamps(panel, at), Sounds(sound, at));
+                    std::string expected = Describe(step.Expect.Brake, step.Expect.Power, 1, 0, step.Lamps,
+                                                    step.Sounds);
+                    if (actual != expected) {
+                        ADD_FAILURE() << "frame " << frame << ": expected " << expected << ", got " << actual;
+                        return;
+                    }
+                    strokes += Stroke(sound, at);
+                }
+                break;
+        }
+    }
+    EXPECT_EQ(strokes, scenario.Strokes);
+    ExpectOthersUntouched(panel, {at.White, at.Red, at.E4, at.A4}, "panel");
+    ExpectOthersUntouched(sound, {at.Bell, at.Chime, at.Left, at.Right}, "sound");
+    module.Dispose();
+}
+
+}  // namespace
+
+TEST(SfAtsModule, WarningStartUpAndStops) {
+    const std::vector<Scenario> scenarios = {
+        {"acknowledged warning, then chime stop",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(2, 100, 0, Driver, "R", "BC"), A4(1), Down(AtsKey::S),
+          F(1, 100, 0, Driver, "", "C"), Up(AtsKey::S), F(1, 100, 0, Driver, "W", "C"), Down(AtsKey::A1),
+          F(2, 100, 0, Driver, "W", ""), Up(AtsKey::A1)},
+         "---L---"},
+        {"acknowledgement without line A4 only darkens the white lamp",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), Down(AtsKey::S), F(1, 100, 0, Driver, "R", "BC"), Up(AtsKey::S),
+          F(1, 100, 0, Driver, "R", "BC")},
+         "---"},
+        {"unacknowledged warning: emergency brake at 5000 ms until reset with line E4",
+         {Skip(), F(1, 1000, 0, Driver, "W", ""), B(0), F(5, 1000, 0, Driver, "R", "BC"),
+          F(1, 1000, 0, Emergency, "R", "BC"), A4(1), Down(AtsKey::S), F(1, 1000, 0, Emergency, "R", "BC"), Up(AtsKey::S),
+          Down(AtsKey::B1), F(1, 1000, 0, Emergency, "R", "BC"), E4(-1), F(1, 1000, 0, Driver, "W", "C"), Up(AtsKey::B1),
+          Down(AtsKey::A1), F(1, 1000, 0, Driver, "W", "")},
+         "-LRLRLRLRL-"},
+        {"start-up: all-off first frame, 2000 ms of bell and red lamp, chime until stopped",
+         {F(1, 100, 0, Driver, "", ""), F(20, 100, 0, Driver, "R", "BC"), F(1, 100, 0, Driver, "W", "C"), Down(AtsKey::A1),
+          F(1, 100, 0, Driver, "W", "")},
+         "---L--R--L--R--L--R--L-"},
+        {"initialisation mode outside 200 to 299 keeps the start-up",
+         {B(25, 0, 0, 150), B(25, 0, 0, 300), B(25, 0, 0, -250), B(25, 0, 0, 2000), F(1, 100, 0, Driver, "", ""),
+          F(1, 100, 0, Driver, "R", "BC")},
+         "--"},
+        {"initialisation mode 299 skips the start-up",
+         {B(25, 0, 0, 299), F(2, 100, 0, Driver, "W", "")},
+         "--"},
+        {"initialisation mode inside the window ends it; the latched chime stays",
+         {F(1, 100, 0, Driver, "", ""), F(2, 100, 0, Driver, "R", "BC"), B(25, 0, 0, 200),
+          F(2, 100, 0, Driver, "W", "C")},
+         "---L-"},
+        {"a new run start restarts the start-up and releases a stop",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(1), F(1, 100, 0, Emergency, "R", "BC"), Start(),
+          F(1, 100, 0, Driver, "", ""), F(1, 100, 0, Driver, "R", "BC")},
+         "----"},
+        {"short-range beacon stops at once; with a signal it does nothing",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(1, 2), F(1, 100, 0, Driver, "W", ""), B(1),
+          F(1, 100, 0, Emergency, "R", "BC"), E4(1), Down(AtsKey::B1), F(1, 100, 0, Driver, "W", "C")},
+         "----"},
+        {"beacons between a run start and its first frame are ignored, except timer start and skip",
+         {B(0), B(1), B(50), B(55), B(56), B(61, 0, 0, -1), B(60), Skip(), F(6, 100, 0, Driver, "W", ""),
+          B(61, 0, 0, 499), F(1, 100, 0, Emergency, "R", "BC")},
+         "-------"},
+    };
+    for (const Scenario& scenario : scenarios) RunScenario(scenario);
+}
+
+TEST(SfAtsModule, SpeedChecksCountReachingTheLimit) {
+    struct Case {
+        const char* Name;
+        int32_t Type;
+        double Dx;  // metres per 100 ms: 1 m is 36 km/h
+        int32_t Signal;
+        int32_t Limit;
+        bool Acts;
+    };
+    const Case cases[] = {
+        {"point check at the limit", 56, 1.0, 0, 36, true},
+        {"point check above", 56, 1.25, 0, 36, true},
+        {"point check below", 56, 1.0, 0, 37, false},
+        {"point check backwards at the limit", 56, -1.0, 0, 36, true},
+        {"point check backwards below", 56, -1.0, 0, 37, false},
+        {"point check ignores the signal field", 56, 1.0, 3, 36, true},
+        {"immediate check at the limit", 55, 1.0, 0, 36, true},
+        {"immediate check above", 55, 2.0, 0, 36, true},
+        {"immediate check below", 55, 1.0, 0, 37, false},
+        {"immediate check backwards at the limit", 55, -1.0, 0, 36, true},
+        {"immediate check backwards below", 55, -1.0, 0, 40, false},
+        {"immediate check ignores the signal field", 55, 1.0, 3, 36, true},
+    };
+    for (const Case& c : cases) {
+        // The point check warns (brake only after 5000 ms), the immediate check brakes at once.
+        bool point = c.Type == 56;
+        Handles after = c.Acts && !point ? Emergency : Driver;
+        std::string_view lamps = c.Acts ? "R" : "W";
+        std::string_view sounds = c.Acts ? "BC" : "";
+        RunScenario({c.Name,
+                     {Skip(), F(2, 100, c.Dx, Driver, "W", ""), B(c.Type, c.Signal, 0.0f, c.Limit),
+                      F(1, 100, c.Dx, after, lamps, sounds)},
+                     "---"});
+    }
+}
+
+TEST(SfAtsModule, DepartureAndStopPattern) {
+    const std::vector<Scenario> scenarios = {
+        {"departure prevention: stop once more time has passed than the check allows",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(60), F(5, 100, 0, Driver, "W", ""), B(61, 0, 0, 500),
+          B(61, 1, 0, 0), F(1, 100, 0, Driver, "W", ""), B(61, 0, 0, 599), F(1, 100, 0, Emergency, "R", "BC")},
+         "--------"},
+        {"departure prevention restarts at a second timer start",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(60), F(5, 100, 0, Driver, "W", ""), B(60),
+          F(2, 100, 0, Driver, "W", ""), B(61, 0, 0, 200), F(1, 100, 0, Driver, "W", ""), B(61, 0, 0, 299),
+          F(1, 100, 0, Emergency, "R", "BC")},
+         "----------"},
+        // Track (0,0), (50,25), (100,35), (200,50); the train runs at 36 km/h.
+        {"stop pattern: allowed 50 km/h at 120 m, 35 km/h at 100 m",
+         {Skip(), F(2, 100, 1.0, Driver, "W", ""), B(50, 0, 120.0f), F(1, 100, 1.0, Driver, "W", ""),
+          B(50, 1, 100.0f), F(1, 100, 1.0, Driver, "W", ""), B(50, 0, 100.0f),
+          F(1, 100, 1.0, Emergency, "R", "BC")},
+         "-----"},
+        {"stop pattern: allowed 35 km/h at 100 m, the train at 35 km/h stops",
+         {Skip(), F(2, 100, 35.0 / 36.0, Driver, "W", ""), B(50, 0, 100.0f),
+          F(1, 100, 35.0 / 36.0, Emergency, "R", "BC")},
+         "---"},
+        {"stop pattern: beyond the table the last point allows 50 km/h",
+         {Skip(), F(2, 100, 49.0 / 36.0, Driver, "W", ""), B(50, 0, 500.0f),
+          F(1, 100, 49.0 / 36.0, Driver, "W", ""), B(50, 0, 0.0f), F(1, 100, 49.0 / 36.0, Emergency, "R", "BC")},
+         "----"},
+    };
+    for (const Scenario& scenario : scenarios) RunScenario(scenario);
+}
+
+TEST(SfAtsModule, ParameterFileMovesElementsAndBeacons) {
+    const std::vector<Scenario> scenarios = {
+        {"moved panel, sound and beacon numbers",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(1, 100, 0, Driver, "W", ""), B(7),
+          F(3, 100, 0, Driver, "R", "BC"), A4(1), Down(AtsKey::S), F(1, 100, 0, Driver, "", "C"), Up(AtsKey::S), Down(AtsKey::A1),
+          F(1, 100, 0, Driver, "W", "")},
+         "----L--",
+         "WhiteLamp = 11\nredlamp=10\nLineE4 = 101\nLineA4 = 100\nBell = 5\nChime = 6\nChimeLeft = 30\n"
+         "ChimeRight = 31\nLong = 7\n",
+         Elements{11, 10, 101, 100, 5, 6, 30, 31}},
+        {"the reset reads the moved line E4",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(1), F(1, 100, 0, Emergency, "R", "BC"), Down(AtsKey::B1),
+          F(1, 100, 0, Emergency, "R", "BC"), E4(1), F(1, 100, 0, Driver, "W", "C")},
+         "---L",
+         "LineE4 = 7\n",
+         Elements{.E4 = 7}},
+        {"two kinds on one number: Long and the immediate check both act on beacon 55",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(1, 100, 0, Driver, "W", ""), B(55, 0, 0, 1000),
+          F(1, 100, 0, Driver, "R", "BC"), Start(), Skip(), F(1, 100, 0, Driver, "W", ""), B(55, 0, 0, 0),
+          F(1, 100, 0, Emergency, "R", "BC")},
+         "-----",
+         "Long = 55\n"},
+        {"a lamp moved onto a taken number is not registered and never written",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(1, 100, 0, Driver, "", "BC")},
+         "--",
+         "RedLamp = 0\n",
+         Elements{.Red = -1}},
+        {"empty values keep the built-in numbers",
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(1, 100, 0, Driver, "R", "BC")},
+         "--",
+         "RedLamp =\nLong=\n"},
+    };
+    for (const Scenario& scenario : scenarios) RunScenario(scenario);
+}
+
+TEST(SfAtsModule, RunsWithTheSettingsShippedBesideIt) {
+    // The built module in its own directory, with the parameter file and table
+    // the build puts there: a run start shows the start-up, not the fail-safe brake.
+    HostModule module(test_support::EnvironmentValue("SFATS_MODULE"));
+    std::array<int32_t, 256> panel{}, sound{};
+    module.Load();
+    module.SetVehicleSpec(Spec);
+    module.SetPower(DriverPower);
+    module.Initialize(0);
+    AtsVehicleState state{0.0, 0.0f, 0, 0, 0, 0, 0, 0, 0};
+    module.Elapse(state, panel.data(), sound.data());
+    state.Time += 100;
+    AtsHandles handles = module.Elapse(state, panel.data(), sound.data());
+    EXPECT_EQ(handles.Brake, 0);
+    EXPECT_EQ(handles.Power, DriverPower);
+    EXPECT_EQ(Lamps(panel, Elements{}), "R");
+    EXPECT_EQ(Sounds(sound, Elements{}), "BC");
+    module.SetBeaconData(AtsBeaconData{1, 0, 0.0f, 0});
+    state.Time += 100;
+    EXPECT_EQ(module.Elapse(state, panel.data(), sound.data()).Brake, Emergency.Brake);
+    module.Dispose();
+}

@@ -1,0 +1,243 @@
+// The behaviour in-process: its set-up from the parameter file, the errors it
+// reports at Load, and the order of its actions as the log shows them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame_driver.hpp"
+#include "module_fixture.hpp"
+#include "protection/sf_ats.hpp"
+#include "runtime/ats_core.hpp"
+#include "runtime/ats_module.hpp"
+#include "runtime/ats_simulation_environment.hpp"
+#include "support/test_support.hpp"
+
+using protection_test::Beacon;
+using protection_test::FrameDriver;
+using protection_test::ModuleDirectory;
+using protection_test::ParameterFile;
+
+namespace {
+constexpr AtsBehaviourClass Registry[] = {AtsBehaviourClass::Of<SfAts>("SfAts")};
+
+// A parameter file and table in a directory of their own, standing for the
+// module's directory while the object lives.
+class ModuleFiles {
+public:
+    explicit ModuleFiles(const std::optional<std::string>& parameters,
+                         const std::string& table = protection_test::StopPatternTable)
+        : _directory(parameters, table, ModuleDirectory::Contents::FilesOnly) {
+        AtsModule::SetModulePath(_directory.ModulePath().string());
+    }
+    ~ModuleFiles() { AtsModule::SetModulePath(std::nullopt); }
+
+private:
+    ModuleDirectory _directory;
+};
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const auto& line : lines)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
+// The Error line of a Load that failed, or empty text.
+std::string LoadError(const test_support::LogCapture& log) {
+    auto errors = log.Texts(LogLevelType::Error);
+    return errors.empty() ? std::string() : errors.front();
+}
+
+SfAts& Behaviour() { return dynamic_cast<SfAts&>(*AtsSimulationEnvironment::Instance()->Behaviours().at(0)); }
+}  // namespace
+
+TEST(SfAts, AwakeNamesElementsAndBeaconsWithDefaults) {
+    ModuleFiles files(ParameterFile(""));
+    test_support::LogCapture log;
+    FrameDriver driver(Registry);
+    ASSERT_FALSE(AtsCore::IsFailSafe()) << LoadError(log);
+
+    EXPECT_EQ(WithPrefix(log.Texts(LogLevelType::Information), "AtsNamedIoArray: "),
+              (std::vector<std::string>{
+                  "AtsNamedIoArray: Using default index: PanelTypes.WhiteLamp: 0",
+                  "AtsNamedIoArray: Using default index: PanelTypes.RedLamp: 1",
+                  "AtsNamedIoArray: Using default index: PanelTypes.LineE4: 241",
+                  "AtsNamedIoArray: Using default index: PanelTypes.LineA4: 242",
+                  "AtsNamedIoArray: Using default index: SoundTypes.Bell: 0",
+                  "AtsNamedIoArray: Using default index: SoundTypes.Chime: 1",
+                  "AtsNamedIoArray: Using default index: SoundTypes.ChimeLeft: 21",
+                  "AtsNamedIoArray: Using default index: SoundTypes.ChimeRight: 22",
+              }));
+    EXPECT_EQ(WithPrefix(log.Texts(LogLevelType::Information), "BeaconTranslator: "),
+              (std::vector<std::string>{
+                  "BeaconTranslator: Using default index: Beacon.Long: 0",
+                  "BeaconTranslator: Using default index: Beacon.Short: 1",
+                  "BeaconTranslator: Using default index: Beacon.SpeedLimitBySignal: 50",
+                  "BeaconTranslator: Using default index: Beacon.SpeedLimitImmediately: 55",
+                  "BeaconTranslator: Using default index: Beacon.SpeedLimitByPoint: 56",
+                  "BeaconTranslator: Using default index: Beacon.IllegalDeparturePreventionTimerStart: 60",
+                  "BeaconTranslator: Using default index: Beacon.IllegalDeparturePrevention: 61",
+                  "BeaconTranslator: Using default index: Beacon.InitializationMode: 25",
+              }));
+
+    const auto& map = Behaviour().BeaconTranslation.BeaconMap();
+    ASSERT_EQ(map.size(), 8u);
+    for (size_t i = 0; i < map.size(); ++i) {
+        EXPECT_EQ(map[i].BeaconTypeIndex, BeaconTypes::Constants[i].Value);
+        EXPECT_EQ(map[i].BeaconIndex, BeaconTypes::Constants[i].Value);
+    }
+    EXPECT_EQ(Behaviour().StLogic.StopPattern.Table(),
+              (Pattern::TableType{{{0, 0}, {50, 25}, {100, 35}, {200, 50}}}));
+}
+
+TEST(SfAts, ParametersMoveElementsAndBeacons) {
+    ModuleFiles files(ParameterFile("redlamp = 10\nChimeLeft = 40\nLong = -3\nShort =\nLineA4 = 1\n"));
+    test_support::LogCapture log;
+    FrameDriver driver(Registry);
+    ASSERT_FALSE(AtsCore::IsFailSafe()) << LoadError(log);
+    const auto& environment = *AtsSimulationEnvironment::Instance();
+    EXPECT_EQ(environment.PanelOperations.IndexOf("RedLamp"), 10);
+    // Moved onto the red lamp's built-in number, which RedLamp no longer holds.
+    EXPECT_EQ(environment.PanelOperations.IndexOf("LineA4"), 1);
+    EXPECT_EQ(environment.SoundOperations.IndexOf("ChimeLeft"), 40);
+    const auto& map = Behaviour().BeaconTranslation.BeaconMap();
+    EXPECT_EQ(map[0].BeaconIndex, -3);
+    EXPECT_EQ(map[1].BeaconIndex, 1);
+    auto lines = log.Texts();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "BeaconTranslator: Using default index: Beacon.Short: 1"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "BeaconTranslator: Using default index: Beacon.Long: 0"), 0);
+}
+
+TEST(SfAts, KindsSharingANumberActInDeclarationOrder) {
+    struct Case {
+        const char* Name;
+        std::string Parameters;
+        AtsBeaconData Beacon;
+        std::vector<std::string> Lines;
+    };
+    const Case cases[] = {
+        {"Long on the immediate check's number",
+         "Long = 55\n",
+         Beacon(55, 0, 0.0f, 0),
+         {"TypeSController: Called: ReceiveLong()", "TypeSNController: ReceiveSc: Limit: 0km/h, Actual: 0km/h",
+          "TypeSController: Called: RunImmediately()"}},
+        {"the point check on Long's number",
+         "SpeedLimitByPoint = 0\n",
+         Beacon(0, 0, 0.0f, 5),
+         {"TypeSController: Called: ReceiveLong()",
+          "TypeSController: ReceiveSForSpeedLimit: Limit: 5km/h, Actual: 0km/h"}},
+        {"the check on the timer start's number: start first, then the check",
+         "IllegalDeparturePrevention = 60\n",
+         Beacon(60, 0, 0.0f, -1),
+         {"IllegalDeparturePreventSystem: Called: Start()",
+          "IllegalDeparturePreventSystem: Evaluate: Timer: -1, CurrentTime: 0",
+          "TypeSController: Called: RunImmediately()"}},
+        {"the old number of a moved kind does nothing",
+         "Long = 7\n",
+         Beacon(0),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ModuleFiles files(ParameterFile(c.Parameters));
+        test_support::LogCapture log;
+        FrameDriver driver(Registry);
+        ASSERT_FALSE(AtsCore::IsFailSafe()) << LoadError(log);
+        driver.Step(100);
+        log.Clear();
+        AtsCore::SetBeaconData(c.Beacon);
+        EXPECT_EQ(WithPrefix(log.Texts(), "Type"), WithPrefix(c.Lines, "Type"));
+        std::vector<std::string> lines;
+        for (const auto& line : log.Texts())
+            if (line.rfind("Called: SetBeaconData", 0) != 0) lines.push_back(line);
+        EXPECT_EQ(lines, c.Lines);
+    }
+}
+
+TEST(SfAts, BeaconGuards) {
+    struct Case {
+        const char* Name;
+        bool BeforeFirstFrame;
+        AtsBeaconData Beacon;
+        bool Acts;
+    };
+    const Case cases[] = {
+        {"Long with a signal", false, Beacon(0, 1), false},
+        {"Short with a signal", false, Beacon(1, -1), false},
+        {"stop pattern with a signal", false, Beacon(50, 2, 100.0f), false},
+        {"departure check with a signal", false, Beacon(61, 1, 0.0f, -1), false},
+        {"point check with a signal", false, Beacon(56, 1, 0.0f, 0), true},
+        {"immediate check with a signal", false, Beacon(55, 1, 0.0f, 0), true},
+        {"timer start with a signal", false, Beacon(60, 1), true},
+        {"Long before the run's first frame", true, Beacon(0), false},
+        {"Short before the run's first frame", true, Beacon(1), false},
+        {"stop pattern before the run's first frame", true, Beacon(50), false},
+        {"immediate check before the run's first frame", true, Beacon(55), false},
+        {"point check before the run's first frame", true, Beacon(56), false},
+        {"departure check before the run's first frame", true, Beacon(61, 0, 0.0f, -1), false},
+        {"timer start before the run's first frame", true, Beacon(60), true},
+        {"a number no kind carries", false, Beacon(2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ModuleFiles files(ParameterFile(""));
+        test_support::LogCapture log;
+        FrameDriver driver(Registry);
+        ASSERT_FALSE(AtsCore::IsFailSafe()) << LoadError(log);
+        if (!c.BeforeFirstFrame) driver.Repeat();
+        log.Clear();
+        AtsCore::SetBeaconData(c.Beacon);
+        EXPECT_EQ(log.Texts().size() > 1, c.Acts);
+    }
+}
+
+TEST(SfAts, LoadFailsOnUnusableSettings) {
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Parameters;
+        std::string Table;
+        std::vector<std::string> MessageParts;
+    };
+    const Case cases[] = {
+        {"no parameter file: the stop-pattern path is required", std::nullopt, "0,0\n",
+         {"AtsCore: Load: PluginParameters.txt", "sfats.dll"}},
+        {"no stop-pattern path", std::string("[SfAts.dll]\nLong = 3\n"), "0,0\n",
+         {"AtsCore: Load: PluginParameters.txt", "ststoppatterntablepath"}},
+        {"missing table file", ParameterFile("", "missing.txt"),
+         "0,0\n", {"AtsCore: Load: AtsStorage: The file does not exist: ", "missing.txt"}},
+        {"beacon number not a whole number", ParameterFile("Short = 1.5\n"), "0,0\n",
+         {"AtsCore: Load: PluginParameters.txt", "'short'", "'1.5'"}},
+        {"beacon number beyond 32 bits", ParameterFile("Long = 4294967296\n"), "0,0\n",
+         {"AtsCore: Load: PluginParameters.txt", "'long'", "'4294967296'"}},
+        {"element number not a whole number", ParameterFile("Bell = two\n"), "0,0\n",
+         {"AtsCore: Load: PluginParameters.txt", "'bell'", "'two'"}},
+        {"element number outside the array", ParameterFile("RedLamp = 256\n"), "0,0\n",
+         {"AtsCore: Load: SfAts: The element number of PanelTypes.RedLamp is out of range (0 to 255): 256"}},
+        {"negative element number", ParameterFile("ChimeRight = -1\n"), "0,0\n",
+         {"AtsCore: Load: SfAts: The element number of SoundTypes.ChimeRight is out of range (0 to 255): -1"}},
+        {"speed that is not a number", ParameterFile(""), "0,0\n50,fast\n",
+         {"Pattern: stop_pattern.txt: Row 50, track 0", "'fast'"}},
+        {"distance that is not a number", ParameterFile(""), "0,0\nfar,25\n",
+         {"Pattern: stop_pattern.txt: Row far", "'far'"}},
+        {"not-a-number speed", ParameterFile(""), "0,0\n50,NaN\n",
+         {"Pattern: stop_pattern.txt: Row 50, track 0", "'NaN'"}},
+        {"a later track is converted too", ParameterFile(""), "0,0,0\n50,25,x\n",
+         {"Pattern: stop_pattern.txt: Row 50, track 1", "'x'"}},
+        {"no speed column", ParameterFile(""), "0\n50\n",
+         {"AtsCore: Load: Pattern: stop_pattern.txt: The table has no speed column."}},
+        {"track 0 without points", ParameterFile(""), "0,,0\n50,,25\n",
+         {"AtsCore: Load: Pattern: stop_pattern.txt: Track 0 has no points."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ModuleFiles files(c.Parameters, c.Table);
+        test_support::LogCapture log;
+        FrameDriver driver(Registry);
+        EXPECT_TRUE(AtsCore::IsFailSafe());
+        std::string message = LoadError(log);
+        for (const auto& part : c.MessageParts) EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+}

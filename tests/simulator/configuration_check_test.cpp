@@ -91,17 +91,18 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
         std::string finding;  // an error or warning that names the cause
     };
     const Case cases[] = {
-        {"repeated key", "[SfAts.dll]\nLong = 1\nlong = 2\n", "", true, ""},
-        {"number that is not one", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nShort = one\n", "0,0\n", false,
+        {"repeated key", "[SfAts.dll]\nLong = 1\nlong = 2\n", "", true, "occurs more than once"},
+        {"number that is not one", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nShort = one\n", "0,0\n", true,
          "The value 'one' is not a whole number"},
-        {"no table parameter", "[SfAts.dll]\n", "", false, "StStopPatternTablePath is missing"},
-        {"missing table file", "[SfAts.dll]\nStStopPatternTablePath = none.csv\n", "", false, "The file does not exist"},
-        {"table value not a number", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "0,0\n10,fast\n", false,
-         "the row '10' does not convert"},
-        {"table without values", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "0\n10\n", false,
-         "no values in its first value column"},
-        {"no default section", "[Other.dll]\nStStopPatternTablePath = p.csv\n", "0,0\n", false,
+        {"no table parameter", "[SfAts.dll]\n", "", true, "StStopPatternTablePath is missing"},
+        {"missing table file", "[SfAts.dll]\nStStopPatternTablePath = none.csv\n", "", true, "The file does not exist"},
+        {"table value not a number", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "0,0\n10,fast\n", true,
+         "The value 'fast' is not a number"},
+        {"table without values", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "0\n10\n", true, "no speed column"},
+        {"no default section", "[Other.dll]\nStStopPatternTablePath = p.csv\n", "0,0\n", true,
          "has no section [sfats.dll]"},
+        {"element outside the array", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nBell = 256\n", "0,0\n", true,
+         "SoundTypes.Bell is set to 256"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,14 +110,13 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
         folder.Write("PluginParameters.txt", c.parameters);
         if (!c.pattern.empty()) folder.Write("p.csv", c.pattern);
         ModuleConfiguration configuration = CheckModuleFolder(folder.Path());
-        if (c.loadRejects) {
-            EXPECT_TRUE(configuration.LoadError);
-        }
+        EXPECT_EQ(configuration.LoadError.has_value(), c.loadRejects);
         if (!c.finding.empty()) {
             std::string all = configuration.LoadError.value_or("");
             for (const auto& finding : configuration.Findings) all += "\n" + finding.Text;
             EXPECT_NE(all.find(c.finding), std::string::npos) << all;
         }
-        EXPECT_TRUE(configuration.HasErrors() || !Texts(configuration, Finding::Level::Warning).empty());
+        EXPECT_TRUE(configuration.HasErrors());
+        EXPECT_NE(CheckReport(configuration).find("Load:            rejected: "), std::string::npos);
     }
 }

@@ -1,22 +1,16 @@
 #pragma once
-// The beacon kinds of the protection behaviour, by name, with their built-in
-// host numbers. A scenario may name a beacon by its kind; the host number then
-// comes from the configuration, which may move it.
-#include <cstdint>
+// The beacon kinds of the protection behaviour by name. A scenario may name a
+// beacon by its kind; the host number then comes from the configuration,
+// which may move it from the built-in one.
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-namespace simulator {
-struct BeaconKind {
-    std::string_view Name;
-    int32_t Number;  // built-in host number
-};
+#include "parameter_files/ats_constants_table.hpp"
 
-std::span<const BeaconKind> BeaconKinds();
-// Case-insensitive lookup by name.
-std::optional<BeaconKind> FindBeaconKind(std::string_view name);
+namespace simulator {
+// Case-insensitive lookup in the protection's BeaconTypes table.
+std::optional<AtsConstant> FindBeaconKind(std::string_view name);
 // "Long, Short, ..." for messages.
 std::string BeaconKindList();
 }  // namespace simulator

@@ -5,26 +5,20 @@
 #include <map>
 #include <string_view>
 
-#include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_plugin_parameters.hpp"
 #include "parameter_files/ats_storage.hpp"
+#include "protection/beacon_translator.hpp"
+#include "protection/element_types.hpp"
+#include "protection/pattern.hpp"
 #include "runtime/ats_debug.hpp"
 #include "runtime/ats_error.hpp"
 #include "runtime/ats_module.hpp"
-#include "tools/simulator/beacon_kinds.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 namespace {
-struct NamedDefault {
-    std::string_view Name;
-    int32_t Number;
-};
-constexpr NamedDefault PanelNames[] = {{"WhiteLamp", 0}, {"RedLamp", 1}, {"LineE4", 241}, {"LineA4", 242}};
-constexpr NamedDefault SoundNames[] = {{"Bell", 0}, {"Chime", 1}, {"ChimeLeft", 21}, {"ChimeRight", 22}};
-
 const char* LevelName(LogLevelType level) {
     switch (level) {
         case LogLevelType::Information: return "Information";
@@ -63,12 +57,11 @@ void AddFinding(ModuleConfiguration& configuration, Finding::Level level, std::s
 
 // The numbers of one table as the module gives them: the parameter file's
 // value, else the built-in one; a number already taken stays unregistered.
-template <class Names>
-std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters, const Names& names,
+std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters, const AtsConstantsTable& table,
                                           bool claimsNumbers, ModuleConfiguration& configuration) {
     std::vector<ConfiguredNumber> numbers;
-    for (const auto& name : names) {
-        ConfiguredNumber number{std::string(name.Name), name.Number, false, true};
+    for (const auto& name : table.Constants) {
+        ConfiguredNumber number{std::string(name.Name), name.Value, false, true};
         if (auto value = parameters.FindParameter(name.Name); value && !value->empty()) {
             try {
                 number.Number = parameters.ParseIndex(name.Name, *value);
@@ -172,33 +165,14 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
         return;
     }
     configuration.StopPatternTablePath = *path;
-    std::optional<AtsTable> table;
+    std::optional<Pattern> pattern;
     try {
-        table = AtsParser::ParseTable(*path, AtsStorage::ReadText);
+        pattern.emplace(*path);
     } catch (const std::exception& error) {
         AddFinding(configuration, Finding::Level::Error, std::string("the stop-pattern table fails at Load: ") + error.what());
         return;
     }
-    for (const auto& track : table->Tracks())
-        for (const auto& [key, value] : track.Pairs()) {
-            try {
-                AtsNumberSyntax::ParseFp64(key, "Pattern");
-                AtsNumberSyntax::ParseFp64(value, "Pattern");
-            } catch (const std::exception& error) {
-                AddFinding(configuration, Finding::Level::Error,
-                           "the stop-pattern table fails at Load: the row '" + key + "' does not convert: " + error.what());
-                return;
-            }
-        }
-    if (table->Length() == 0 || table->Tracks()[0].Length() == 0) {
-        AddFinding(configuration, Finding::Level::Error,
-                   "the stop-pattern table has no values in its first value column: the module fails at the first "
-                   "SpeedLimitBySignal beacon");
-        return;
-    }
-    for (const auto& [key, value] : table->Tracks()[0].Pairs())
-        configuration.StopPattern.push_back(
-            {AtsNumberSyntax::ParseFp64(key, "Pattern"), AtsNumberSyntax::ParseFp64(value, "Pattern")});
+    for (const auto& [distance, speed] : pattern->Table().front()) configuration.StopPattern.push_back({distance, speed});
     const auto& points = configuration.StopPattern;
     for (size_t i = 1; i < points.size(); ++i) {
         if (points[i].Distance <= points[i - 1].Distance) {
@@ -219,9 +193,9 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
             break;
         }
     }
-    if (table->Length() > 1)
+    if (pattern->Table().size() > 1)
         AddFinding(configuration, Finding::Level::Warning,
-                   "the stop-pattern table has " + std::to_string(table->Length()) +
+                   "the stop-pattern table has " + std::to_string(pattern->Table().size()) +
                        " value columns; only the first one is used");
 }
 }  // namespace
@@ -255,9 +229,9 @@ ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleF
         LogCollector log(configuration.LogLines);
         try {
             AtsPluginParameters parameters;
-            configuration.Panel = ReadNumbers(parameters, PanelNames, true, configuration);
-            configuration.Sound = ReadNumbers(parameters, SoundNames, true, configuration);
-            configuration.Beacons = ReadNumbers(parameters, BeaconKinds(), false, configuration);
+            configuration.Panel = ReadNumbers(parameters, PanelTypes::Table, true, configuration);
+            configuration.Sound = ReadNumbers(parameters, SoundTypes::Table, true, configuration);
+            configuration.Beacons = ReadNumbers(parameters, BeaconTypes::Table, false, configuration);
             ReadStopPattern(configuration, parameters);
         } catch (const std::exception& error) {
             configuration.LoadError = error.what();

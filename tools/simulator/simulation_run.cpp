@@ -303,7 +303,7 @@ private:
         const ModuleConfiguration& configuration = _record.Configuration;
         if (beacon.Kind)
             data.Type = ModuleConfiguration::NumberOf(configuration.Beacons, *beacon.Kind,
-                                                      FindBeaconKind(*beacon.Kind)->Number);
+                                                      FindBeaconKind(*beacon.Kind)->Value);
         std::vector<std::string> kinds = configuration.KindsOfBeacon(data.Type);
         std::string names;
         for (const auto& kind : kinds) names += (names.empty() ? "" : ", ") + kind;

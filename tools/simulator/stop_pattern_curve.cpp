@@ -1,16 +1,14 @@
 #include "tools/simulator/stop_pattern_curve.hpp"
 
+#include "protection/pattern.hpp"
+
 namespace simulator {
 double AllowedSpeed(std::span<const PatternPoint> track, double remainingDistance, double targetSpeed) {
-    double speed = track.back().Speed;
-    double offset = 0.0;
-    for (const auto& point : track)
-        if (point.Speed >= targetSpeed) {
-            offset = point.Distance;
-            break;
-        }
-    for (const auto& point : track)
-        if (point.Distance >= offset && point.Distance - offset >= remainingDistance) return point.Speed;
-    return speed;
+    // The protection's own pattern, activated with the stop point remainingDistance ahead.
+    Pattern::Track points;
+    for (const auto& point : track) points.emplace_back(point.Distance, point.Speed);
+    Pattern pattern(Pattern::TableType{std::move(points)});
+    pattern.Create(0.0, remainingDistance, targetSpeed);
+    return pattern.IndicatedVelocity();
 }
 }  // namespace simulator

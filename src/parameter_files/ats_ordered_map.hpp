@@ -20,6 +20,14 @@ public:
         return true;
     }
 
+    // The value of key, added (default-constructed) at the end when missing;
+    // the flag tells whether it was added.
+    std::pair<Value*, bool> FindOrAdd(std::string_view key) {
+        auto [position, added] = _index.try_emplace(std::string(key), _entries.size());
+        if (added) _entries.emplace_back(std::string(key), Value{});
+        return {&_entries[position->second].second, added};
+    }
+
     const Value* Find(std::string_view key) const {
         auto found = _index.find(key);
         return found == _index.end() ? nullptr : &_entries[found->second].second;

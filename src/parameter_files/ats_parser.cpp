@@ -10,10 +10,22 @@
 #include "runtime/ats_error.hpp"
 
 namespace {
-// Appends text without any of the characters in removed.
-void AppendWithout(std::string& out, std::string_view text, std::string_view removed) {
+// Appends text without its tabs, "|" and spaces.
+void AppendWithoutBlanks(std::string& out, std::string_view text) {
     for (char c : text)
-        if (removed.find(c) == std::string_view::npos) out += c;
+        if (c != '\t' && c != '|' && c != ' ') out += c;
+}
+
+size_t FindLineEnd(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == '\r' || text[i] == '\n') return i;
+    return std::string_view::npos;
+}
+
+size_t FindCommentStart(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' || line[i] == '|' || line[i] == ';') return i;
+    return std::string_view::npos;
 }
 }  // namespace
 
@@ -21,7 +33,7 @@ void AtsParser::Parse(std::string_view body, const std::function<void(std::strin
     std::string cleaned;
     size_t position = 0;
     while (position < body.size()) {
-        size_t end = body.find_first_of("\r\n", position);
+        size_t end = FindLineEnd(body, position);
         std::string_view line = body.substr(position, end == std::string_view::npos ? std::string_view::npos
                                                                                     : end - position);
         if (end == std::string_view::npos) position = body.size();
@@ -37,13 +49,13 @@ void AtsParser::Parse(std::string_view body, const std::function<void(std::strin
 // 3. Without: every tab, "|" and space goes.
 void AtsParser::Trim(std::string_view line, std::string& cleaned) {
     cleaned.clear();
-    line = line.substr(0, line.find_first_of("#|;"));
+    line = line.substr(0, FindCommentStart(line));
     size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-        AppendWithout(cleaned, line, "\t| ");
+        AppendWithoutBlanks(cleaned, line);
         return;
     }
-    AppendWithout(cleaned, line.substr(0, equals + 1), "\t| ");
+    AppendWithoutBlanks(cleaned, line.substr(0, equals + 1));
     std::string_view value = line.substr(equals + 1);
     cleaned.append(value.substr(platform::LeadingWhiteSpaceLength(value)));
 }
@@ -72,7 +84,8 @@ AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
             closeSection();
             pairs = AtsIni::Section::PairMap();
             std::string name;
-            AppendWithout(name, line, "[|]");
+            for (char c : line)
+                if (c != '[' && c != '|' && c != ']') name += c;
             sectionName = platform::ToLowerUser(name);
             return;
         }
@@ -107,9 +120,9 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
             values.emplace_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos
                                                                                    : comma - start));
         }
-        std::vector<std::string>* stored = rows.Find(key);
-        if (stored == nullptr) {
-            rows.TryAdd(std::string(key), values);
+        auto [stored, added] = rows.FindOrAdd(key);
+        if (added) {
+            *stored = std::move(values);
             return;
         }
         // Merge: the shorter length; stored values win unless empty.
@@ -125,7 +138,11 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
 
     size_t trackCount = 0;
     for (const auto& [key, rowValues] : rows.Entries()) trackCount = std::max(trackCount, rowValues.size());
+    std::vector<size_t> trackLengths(trackCount);
+    for (const auto& [key, rowValues] : rows.Entries())
+        for (size_t i = 0; i < rowValues.size(); ++i) trackLengths[i] += rowValues[i].empty() ? 0 : 1;
     std::vector<AtsTable::Track> tracks(trackCount);
+    for (size_t i = 0; i < trackCount; ++i) tracks[i].Pairs().reserve(trackLengths[i]);
     for (const auto& [key, rowValues] : rows.Entries())
         for (size_t i = 0; i < rowValues.size(); ++i)
             if (!rowValues[i].empty()) tracks[i].Pairs().emplace_back(key, rowValues[i]);

@@ -19,13 +19,12 @@ std::string ResolvePath(const std::string& path) {
 
 size_t LineEnd(std::string_view text) { return text.find_first_of("\r\n"); }
 
-// The text after the first line and its line end (CR, LF or CR LF).
-std::string_view AfterFirstLine(std::string_view text) {
+// Length of the first line with its line end (CR, LF or CR LF); the whole
+// text when it has no line end.
+size_t FirstLineLength(std::string_view text) {
     size_t end = LineEnd(text);
-    if (end == std::string_view::npos) return {};
-    size_t next = end + 1;
-    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
-    return text.substr(next);
+    if (end == std::string_view::npos) return text.size();
+    return (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? end + 2 : end + 1;
 }
 
 platform::UnicodeForm FormOf(std::string_view bytes, size_t& markLength) {
@@ -104,8 +103,8 @@ std::string ReadResolved(const std::string& resolved) {
     std::string_view content = std::string_view(bytes).substr(markLength);
     std::string text = (markLength == 0 && characterSet) ? characterSet->DecodeToUtf8(content)
                                                          : platform::DecodeUnicode(content, form);
-    if (!hasHeader) return text;
-    return std::string(AfterFirstLine(text));
+    if (hasHeader) text.erase(0, FirstLineLength(text));
+    return text;
 }
 }  // namespace
 

@@ -20,9 +20,16 @@ struct UserLocale {
 locale_t OpenUserLocale() {
     // The user's settings from the environment; an unusable setting falls back
     // to the built-in UTF-8 or plain C conventions.
+    locale_t handle = static_cast<locale_t>(nullptr);
     for (const char* name : {"", "C.UTF-8", "C"})
-        if (locale_t handle = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr))) return handle;
-    return static_cast<locale_t>(nullptr);
+        if ((handle = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr)))) break;
+    if (handle == nullptr) return handle;
+    // The plain C locale knows no letters beyond ASCII; its UTF-8 form keeps
+    // every C convention and lower-cases the rest of Unicode too.
+    const char* codeSet = nl_langinfo_l(CODESET, handle);
+    if (codeSet != nullptr && std::strcmp(codeSet, "ANSI_X3.4-1968") == 0)
+        if (locale_t widened = newlocale(LC_CTYPE_MASK, "C.UTF-8", handle)) handle = widened;
+    return handle;
 }
 
 std::string LocaleText(nl_item item, locale_t handle, bool isUtf8) {

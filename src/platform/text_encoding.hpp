@@ -24,7 +24,11 @@ public:
     std::string DecodeToUtf8(std::string_view bytes) const;
 
 private:
-    std::string _systemName;  // POSIX: the iconv name
-    uint32_t _codePage = 0;   // Windows: the code page
+#ifdef _WIN32
+    std::string _systemName;
+    uint32_t _codePage = 0;
+#else
+    std::string _systemName;  // the iconv name
+#endif
 };
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "protection/io_element.hpp"
 
+#include <optional>
 #include <string>
 
 #include "runtime/ats_error.hpp"

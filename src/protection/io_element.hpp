@@ -3,7 +3,6 @@
 // An element without an index (its name could not be registered because
 // another name holds its number) reads 0 and drops writes, as a name lookup does.
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "parameter_files/ats_constants_table.hpp"
@@ -21,7 +20,6 @@ public:
     // outside the host array raises IndexOutOfRangeError naming table and constant.
     static IoElement Find(const AtsNamedIoArray& array, const AtsConstantsTable& table, const AtsConstant& constant);
 
-    std::optional<int32_t> Index() const { return _index < 0 ? std::nullopt : std::optional<int32_t>(_index); }
     int32_t Read(const AtsIoArray& array) const { return _index < 0 ? 0 : array.Get(_index); }
     void Write(AtsIoArray& array, int32_t value) const {
         if (_index >= 0) array.Set(_index, value);

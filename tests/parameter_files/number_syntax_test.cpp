@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parameter_files/ats_number_syntax.hpp"
+#include "parameter_files/ats_parser.hpp"
 #include "platform/locale.hpp"
 #include "runtime/ats_error.hpp"
 #include "support/test_support.hpp"
@@ -178,4 +179,19 @@ TEST(RegionalSettings, NumbersFollowTheUserSettings) {
     EXPECT_THROW(AtsNumberSyntax::ParseInt32("1.000"), FormatError);
     // "." groups digits here: a value written with a decimal point reads as a whole number.
     EXPECT_EQ(AtsNumberSyntax::ParseFp64("2.5"), 25.0);
+}
+
+// Run by CTest a second time with LC_ALL=tr_TR.UTF-8 and SFATS_TURKISH_CASE=1.
+TEST(RegionalSettings, LetterCaseFollowsTheUserSettings) {
+    if (test_support::EnvironmentValue("SFATS_TURKISH_CASE").empty()) {
+        EXPECT_EQ(platform::ToLowerUser(Utf8(u8"ÄÖÜ KEY Ω")), Utf8(u8"äöü key ω"));
+        return;
+    }
+    if (platform::ToLowerUser("I") != Utf8(u8"ı"))
+        GTEST_SKIP() << "the locale " << test_support::EnvironmentValue("LC_ALL") << " is not available here";
+    // Turkish: I lower-cases to dotless ı, İ to i; each character keeps its place.
+    EXPECT_EQ(platform::ToLowerUser(Utf8(u8"INFO İz")), Utf8(u8"ınfo iz"));
+    AtsIni ini = AtsParser::ParseIni("[INFO]\nKEY=1\n", "p.txt");
+    EXPECT_EQ(ini["Info"]["key"], "1");  // "Info" lower-cases to "ınfo" as well
+    EXPECT_THROW(ini["info"], KeyNotFoundError);
 }

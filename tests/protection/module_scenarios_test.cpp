@@ -192,9 +192,15 @@ TEST(SfAtsModule, WarningStartUpAndStops) {
     const std::vector<Scenario> scenarios = {
         {"acknowledged warning, then chime stop",
          {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(2, 100, 0, Driver, "R", "BC"), A4(1), Down(AtsKey::S),
-          F(1, 100, 0, Driver, "", "C"), Up(AtsKey::S), F(1, 100, 0, Driver, "W", "C"), Down(AtsKey::A1),
+          F(2, 100, 0, Driver, "", "C"), Up(AtsKey::S), F(1, 100, 0, Driver, "W", "C"), Down(AtsKey::A1),
           F(2, 100, 0, Driver, "W", ""), Up(AtsKey::A1)},
-         "---L---"},
+         "---L----"},
+        {"a held chime-stop key acts in the frame of the press only",
+         {F(1, 100, 0, Driver, "", ""), F(1, 100, 0, Driver, "R", "BC"), Down(AtsKey::A1),
+          F(1, 100, 0, Driver, "R", "B"), F(1, 100, 0, Driver, "R", "BC"), Up(AtsKey::A1), Down(AtsKey::A1),
+          F(1, 100, 0, Driver, "R", "BC"),  // released and pressed between frames: no trace
+          Up(AtsKey::A1), F(1, 100, 0, Driver, "R", "BC"), Down(AtsKey::A1), F(1, 100, 0, Driver, "R", "B")},
+         "----L--"},
         {"acknowledgement without line A4 only darkens the white lamp",
          {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), Down(AtsKey::S), F(1, 100, 0, Driver, "R", "BC"), Up(AtsKey::S),
           F(1, 100, 0, Driver, "R", "BC")},

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/simulator/configuration_check.hpp"
+
+using namespace simulator;
+namespace fs = std::filesystem;
+
+namespace {
+// A module folder in the temporary directory, removed afterwards.
+class ModuleFolder {
+public:
+    ModuleFolder() {
+        static std::atomic<int> counter{0};
+        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        _path = fs::temp_directory_path() / ("sfats-check-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        fs::create_directories(_path);
+    }
+    ~ModuleFolder() {
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    const fs::path& Path() const { return _path; }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(_path / name, std::ios::binary) << text;
+    }
+
+private:
+    fs::path _path;
+};
+
+std::vector<std::string> Texts(const ModuleConfiguration& configuration, Finding::Level level) {
+    std::vector<std::string> texts;
+    for (const auto& finding : configuration.Findings)
+        if (finding.Severity == level) texts.push_back(finding.Text);
+    return texts;
+}
+
+bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
+    for (const auto& text : texts)
+        if (text.find(part) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
+    ModuleFolder folder;
+    folder.Write("PluginParameters.txt",
+                 "[SfAts.dll]\nStStopPatternTablePath = pattern.csv\n"
+                 "RedLamp = 0\n"        // onto WhiteLamp's element
+                 "LineA4 = 300\n"       // outside the array
+                 "Chime = 7\n"
+                 "Long = 55\n"          // onto SpeedLimitImmediately
+                 "Lnog = 3\n"           // a misspelt name
+                 "[SfAts.so]\nLong = 4\n");
+    folder.Write("pattern.csv", "0, 0\n100, 40\n50, 30\n");
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Path());
+
+    EXPECT_EQ(ModuleConfiguration::NumberOf(configuration.Sound, "Chime", -1), 7);
+    EXPECT_FALSE(configuration.Panel[1].Registered);  // RedLamp
+    EXPECT_EQ(configuration.KindsOfBeacon(55), (std::vector<std::string>{"Long", "SpeedLimitImmediately"}));
+    EXPECT_TRUE(configuration.KindsOfBeacon(0).empty());
+    ASSERT_EQ(configuration.StopPattern.size(), 3u);
+    EXPECT_DOUBLE_EQ(configuration.StopPattern[2].Distance, 50);
+
+    auto warnings = Texts(configuration, Finding::Level::Warning);
+    auto errors = Texts(configuration, Finding::Level::Error);
+    EXPECT_TRUE(AnyContains(warnings, "PanelTypes.RedLamp and PanelTypes.WhiteLamp share element 0")) << testing::PrintToString(warnings);
+    EXPECT_TRUE(AnyContains(errors, "PanelTypes.LineA4 is set to 300, outside the host's array")) << testing::PrintToString(errors);
+    EXPECT_TRUE(AnyContains(warnings, "beacon kinds Long and SpeedLimitImmediately share the host number 55"));
+    EXPECT_TRUE(AnyContains(warnings, "the key 'lnog' in [sfats.dll] is not one the module reads"));
+    EXPECT_TRUE(AnyContains(warnings, "the section [sfats.so] is ignored"));
+    EXPECT_TRUE(AnyContains(warnings, "the stop-pattern distances do not ascend"));
+    EXPECT_TRUE(configuration.HasErrors());
+
+    std::string report = CheckReport(configuration);
+    EXPECT_NE(report.find("RedLamp 0 (set) (not registered)"), std::string::npos) << report;
+    EXPECT_NE(report.find("AtsStorage: ReadText: Load: "), std::string::npos) << report;  // the module's own log
+}
+
+TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
+    struct Case {
+        const char* name;
+        std::string parameters;
+        std::string pattern;
+        bool loadRejects;     // the module's own Load fails
+        std::string finding;  // an error or warning that names the cause
+    };
+    const Case cases[] = {
+        {"repeated key", "[SfAts.dll]\nLong = 1\nlong = 2\n", "", true, "occurs more than once"},
+        {"number that is not one", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nShort = one\n", "0,0\n", true,
+         "The value 'one' is not a whole number"},
+        {"no table parameter", "[SfAts.dll]\n", "", true, "StStopPatternTablePath is missing"},
+        {"missing table file", "[SfAts.dll]\nStStopPatternTablePath = none.csv\n", "", true, "The file does not exist"},
+        {"table value not a number", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "0,0\n10,fast\n", true,
+         "The value 'fast' is not a number"},
+        {"table without values", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "0\n10\n", true, "no speed column"},
+        {"no default section", "[Other.dll]\nStStopPatternTablePath = p.csv\n", "0,0\n", true,
+         "has no section [sfats.dll]"},
+        {"element outside the array", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nBell = 256\n", "0,0\n", true,
+         "SoundTypes.Bell is set to 256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleFolder folder;
+        folder.Write("PluginParameters.txt", c.parameters);
+        if (!c.pattern.empty()) folder.Write("p.csv", c.pattern);
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Path());
+        EXPECT_EQ(configuration.LoadError.has_value(), c.loadRejects);
+        if (!c.finding.empty()) {
+            std::string all = configuration.LoadError.value_or("");
+            for (const auto& finding : configuration.Findings) all += "\n" + finding.Text;
+            EXPECT_NE(all.find(c.finding), std::string::npos) << all;
+        }
+        EXPECT_TRUE(configuration.HasErrors());
+        EXPECT_NE(CheckReport(configuration).find("Load:            rejected: "), std::string::npos);
+    }
+}

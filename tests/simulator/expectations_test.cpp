@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "tools/simulator/expectations.hpp"
+#include "tools/simulator/scenario_parser.hpp"
+
+using namespace simulator;
+
+namespace {
+// A train braking to a stand at 37 m, 100 ms per frame: the bell rings from
+// 0.2 s to 0.5 s and the emergency brake comes on at 0.4 s.
+RunRecord BrakingRun() {
+    RunRecord run;
+    const double speeds[] = {36, 36, 30, 20, 10, 0, 0, 0};
+    const double locations[] = {0, 10, 20, 28, 34, 37, 37, 37};
+    for (int i = 0; i < 8; ++i) {
+        FrameRecord frame;
+        frame.TimeMs = i * 100;
+        frame.Location = locations[i];
+        frame.Speed = speeds[i];
+        frame.BellOn = i >= 2 && i <= 5;
+        frame.EmergencyBrake = i >= 4;
+        frame.RedLamp = frame.BellOn ? 1 : 0;
+        frame.Returned.Brake = frame.EmergencyBrake ? 9 : 0;
+        run.Frames.push_back(frame);
+    }
+    return run;
+}
+
+std::vector<Expectation> Expectations(const std::string& lines) {
+    std::string text =
+        "[vehicle]\nbrake notches = 8\npower notches = 1\n[train]\nacceleration = 1\ndeceleration = 1,1,1,1,1,1,1,1\n"
+        "emergency deceleration = 1\n[run]\nend = 1 s\n[expect]\n" + lines;
+    return ParseScenario(text, "e.scenario").Expectations;
+}
+}  // namespace
+
+TEST(Expectations, EachKindPassesAndFailsWithWhatTheRunShowed) {
+    RunRecord run = BrakingRun();
+    struct Case {
+        const char* line;
+        bool passes;
+        const char* detail;  // part of the detail
+    };
+    const Case cases[] = {
+        {"by 0.4 s the emergency brake is on", true, "first at 0.40 s"},
+        {"by 0.3 s the emergency brake is on", false, "not in any frame up to 0.30 s; first at 0.40 s"},
+        {"at 0.35 s the emergency brake is on", true, "at 0.40 s"},
+        {"at 0.3 s the bell is off", false, "at 0.30 s, 28.0 m the bell was on"},
+        {"at 2 s the bell is off", false, "the run ended at 0.70 s, before 2.00 s"},
+        {"from 0.2 s to 0.5 s the red lamp is on", true, ""},
+        {"from 0.2 s to 0.6 s the red lamp is on", false, "at 0.60 s, 37.0 m the red lamp was off"},
+        {"the red lamp is off at the end", true, "at the end (0.70 s, 37.0 m)"},
+        {"always speed is at most 36 km/h", true, ""},
+        {"never speed is above 35 km/h", false, "at 0.00 s, 0.0 m the speed was 36.0 km/h"},
+        {"never brake is emergency", false, "at 0.40 s"},
+        {"at 25 m: speed is 20 km/h", true, "at 0.30 s, 28.0 m the speed was 20.0 km/h"},
+        {"by 15 m the bell is on", true, "first at 0.20 s"},
+        {"by 5 m the bell is on", false, "not in any frame up to 5.0 m"},
+        {"at end the train is stopped", true, ""},
+        {"at 100 m the train is stopped", false, "the train never reached 100.0 m (furthest 37.0 m)"},
+        {"the train stops before 38 m", true, "the train stood at 0.50 s, 37.0 m"},
+        {"the train stops before 37 m", false, "the front reached 37.0 m at 0.50 s"},
+        {"the train stops between 36 m and 38 m", true, ""},
+        {"the train stops between 10 m and 36 m", false, "the train stood at 0.50 s, 37.0 m"},
+        {"the train passes 37 m", true, "at 0.50 s"},
+        {"the train passes 40 m", false, "no further than 37.0 m"},
+        {"at end brake is 9", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto results = EvaluateExpectations(Expectations(c.line), run);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].Passed, c.passes) << results[0].Detail;
+        EXPECT_NE(results[0].Detail.find(c.detail), std::string::npos) << results[0].Detail;
+    }
+}
+
+TEST(Expectations, StandsCountOnlyAfterMoving) {
+    RunRecord run;
+    for (int i = 0; i < 3; ++i) {
+        FrameRecord frame;
+        frame.TimeMs = i * 100;
+        run.Frames.push_back(frame);
+    }
+    auto results = EvaluateExpectations(Expectations("the train stops before 10 m"), run);
+    EXPECT_FALSE(results[0].Passed);
+    EXPECT_EQ(results[0].Detail, "the train never moved");
+}

@@ -1,0 +1,238 @@
+#include "tools/simulator/text_format.hpp"
+#include "tools/simulator/expectations.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <functional>
+
+namespace simulator {
+namespace {
+using Subject = Condition::Subject;
+using When = Expectation::When;
+
+std::string Seconds(const FrameRecord& frame) { return Fixed(frame.Seconds(), 2) + " s"; }
+std::string Metres(double location) { return Fixed(location, 1) + " m"; }
+std::string Kmh(double speed) { return Fixed(speed, 1) + " km/h"; }
+
+bool IsOnOff(Subject subject) {
+    return subject == Subject::EmergencyBrake || subject == Subject::WhiteLamp || subject == Subject::RedLamp ||
+           subject == Subject::Bell || subject == Subject::Chime;
+}
+
+bool SubjectOn(Subject subject, const FrameRecord& frame) {
+    switch (subject) {
+        case Subject::EmergencyBrake: return frame.EmergencyBrake;
+        case Subject::WhiteLamp: return frame.WhiteLamp != 0;
+        case Subject::RedLamp: return frame.RedLamp != 0;
+        case Subject::Bell: return frame.BellOn;
+        case Subject::Chime: return frame.ChimeOn;
+        case Subject::Stopped: return frame.Speed == 0;
+        default: return false;
+    }
+}
+
+double SubjectValue(Subject subject, const FrameRecord& frame) {
+    switch (subject) {
+        case Subject::Speed: return std::abs(frame.Speed);
+        case Subject::Power: return frame.Returned.Power;
+        case Subject::Brake: return frame.Returned.Brake;
+        default: return 0;
+    }
+}
+
+bool Holds(const Condition& condition, const FrameRecord& frame) {
+    if (IsOnOff(condition.What) || condition.What == Subject::Stopped)
+        return SubjectOn(condition.What, frame) == condition.On;
+    double value = SubjectValue(condition.What, frame);
+    // Speeds compare to a tenth of a km/h; notches are whole numbers.
+    double tolerance = condition.What == Subject::Speed ? 0.05 : 0.0;
+    switch (condition.Op) {
+        case Condition::Compare::Equal: return std::abs(value - condition.Value) <= tolerance;
+        case Condition::Compare::Below: return value < condition.Value;
+        case Condition::Compare::Above: return value > condition.Value;
+        case Condition::Compare::AtLeast: return value >= condition.Value;
+        case Condition::Compare::AtMost: return value <= condition.Value;
+    }
+    return false;
+}
+
+std::string SubjectName(Subject subject) {
+    switch (subject) {
+        case Subject::EmergencyBrake: return "the emergency brake";
+        case Subject::WhiteLamp: return "the white lamp";
+        case Subject::RedLamp: return "the red lamp";
+        case Subject::Bell: return "the bell";
+        case Subject::Chime: return "the chime";
+        case Subject::Stopped: return "the train";
+        case Subject::Speed: return "the speed";
+        case Subject::Power: return "the power notch";
+        case Subject::Brake: return "the brake notch";
+    }
+    return "";
+}
+
+// What the subject of condition was in frame, for example "the bell was on".
+std::string Observed(const Condition& condition, const FrameRecord& frame) {
+    std::string name = SubjectName(condition.What);
+    if (IsOnOff(condition.What)) return name + " was " + (SubjectOn(condition.What, frame) ? "on" : "off");
+    if (condition.What == Subject::Stopped)
+        return name + (frame.Speed == 0 ? " was stopped" : " was moving at " + Kmh(std::abs(frame.Speed)));
+    if (condition.What == Subject::Speed) return name + " was " + Kmh(std::abs(frame.Speed));
+    return name + " was " + Fixed(SubjectValue(condition.What, frame), 0);
+}
+
+std::string Where(const FrameRecord& frame) { return Seconds(frame) + ", " + Metres(frame.Location); }
+
+class Evaluator {
+public:
+    explicit Evaluator(const RunRecord& run) : _frames(run.Frames) {}
+
+    ExpectationResult Evaluate(const Expectation& expectation) const {
+        ExpectationResult result;
+        result.Source = expectation.Source;
+        if (_frames.empty()) {
+            result.Detail = "the run has no frames";
+            return result;
+        }
+        auto outcome = Check(expectation);
+        result.Passed = outcome.first;
+        result.Detail = outcome.second;
+        return result;
+    }
+
+private:
+    using Outcome = std::pair<bool, std::string>;
+
+    const FrameRecord* FirstFrom(std::function<bool(const FrameRecord&)> test) const {
+        for (const auto& frame : _frames)
+            if (test(frame)) return &frame;
+        return nullptr;
+    }
+
+    double Furthest() const {
+        double furthest = _frames.front().Location;
+        for (const auto& frame : _frames) furthest = std::max(furthest, frame.Location);
+        return furthest;
+    }
+
+    // The first frame in which the train stands after having moved.
+    const FrameRecord* FirstStand() const {
+        bool moved = false;
+        for (const auto& frame : _frames) {
+            if (frame.Speed != 0) moved = true;
+            else if (moved) return &frame;
+        }
+        return nullptr;
+    }
+
+    Outcome NoStand() const {
+        bool moved = FirstFrom([](const FrameRecord& f) { return f.Speed != 0; }) != nullptr;
+        if (!moved) return {false, "the train never moved"};
+        return {false, "the train did not come to a stand; at the end (" + Where(_frames.back()) + ") it ran at " +
+                           Kmh(std::abs(_frames.back().Speed))};
+    }
+
+    // Some frame in [begin, end) meets the condition.
+    Outcome Some(const Condition& condition, size_t end, const std::string& span) const {
+        for (size_t i = 0; i < end; ++i)
+            if (Holds(condition, _frames[i])) return {true, "first at " + Where(_frames[i])};
+        std::string detail = "not in any frame " + span;
+        for (size_t i = end; i < _frames.size(); ++i)
+            if (Holds(condition, _frames[i])) return {false, detail + "; first at " + Where(_frames[i])};
+        return {false, detail + " nor later; at the end " + Observed(condition, _frames.back())};
+    }
+
+    // Every frame in [begin, end) meets the condition.
+    Outcome Every(const Condition& condition, size_t begin, size_t end, bool wanted) const {
+        for (size_t i = begin; i < end; ++i)
+            if (Holds(condition, _frames[i]) != wanted) return {false, "at " + Where(_frames[i]) + " " + Observed(condition, _frames[i])};
+        return {true, ""};
+    }
+
+    // Index of the first frame that passes test, or the number of frames.
+    size_t IndexWhere(std::function<bool(const FrameRecord&)> test) const {
+        for (size_t i = 0; i < _frames.size(); ++i)
+            if (test(_frames[i])) return i;
+        return _frames.size();
+    }
+
+    Outcome Check(const Expectation& e) const {
+        const double epsilon = 1e-9;
+        switch (e.Kind) {
+            case When::AtTime: {
+                auto* frame = FirstFrom([&](const FrameRecord& f) { return f.Seconds() >= e.Time - epsilon; });
+                if (!frame) return {false, "the run ended at " + Seconds(_frames.back()) + ", before " + Fixed(e.Time, 2) + " s"};
+                return {Holds(*e.Check, *frame), "at " + Where(*frame) + " " + Observed(*e.Check, *frame)};
+            }
+            case When::AtLocation: {
+                auto* frame = FirstFrom([&](const FrameRecord& f) { return f.Location >= e.Location; });
+                if (!frame) return {false, "the train never reached " + Metres(e.Location) + " (furthest " + Metres(Furthest()) + ")"};
+                return {Holds(*e.Check, *frame), "at " + Where(*frame) + " " + Observed(*e.Check, *frame)};
+            }
+            case When::ByTime: {
+                size_t end = IndexWhere([&](const FrameRecord& f) { return f.Seconds() > e.Time + epsilon; });
+                return Some(*e.Check, end, "up to " + Fixed(e.Time, 2) + " s");
+            }
+            case When::ByLocation: {
+                size_t end = IndexWhere([&](const FrameRecord& f) { return f.Location >= e.Location; });
+                end = std::min(end + 1, _frames.size());
+                return Some(*e.Check, end, "up to " + Metres(e.Location));
+            }
+            case When::During: {
+                if (_frames.back().Seconds() < e.Until - epsilon)
+                    return {false, "the run ended at " + Seconds(_frames.back()) + ", before " + Fixed(e.Until, 2) + " s"};
+                size_t begin = IndexWhere([&](const FrameRecord& f) { return f.Seconds() >= e.Time - epsilon; });
+                size_t end = IndexWhere([&](const FrameRecord& f) { return f.Seconds() > e.Until + epsilon; });
+                return Every(*e.Check, begin, end, true);
+            }
+            case When::AtEnd: {
+                const auto& frame = _frames.back();
+                return {Holds(*e.Check, frame), "at the end (" + Where(frame) + ") " + Observed(*e.Check, frame)};
+            }
+            case When::Always: return Every(*e.Check, 0, _frames.size(), true);
+            case When::Never: {
+                auto outcome = Every(*e.Check, 0, _frames.size(), false);
+                if (!outcome.first) {
+                    auto* frame = FirstFrom([&](const FrameRecord& f) { return Holds(*e.Check, f); });
+                    outcome.second = "at " + Where(*frame) + " " + Observed(*e.Check, *frame);
+                }
+                return outcome;
+            }
+            case When::StopsBefore: {
+                auto* stand = FirstStand();
+                if (!stand) return NoStand();
+                auto* reached = FirstFrom([&](const FrameRecord& f) { return f.Location >= e.Location; });
+                if (reached && reached <= stand)
+                    return {false, "the front reached " + Metres(e.Location) + " at " + Seconds(*reached) + " at " +
+                                       Kmh(std::abs(reached->Speed)) + "; the train stood at " + Metres(stand->Location) +
+                                       " at " + Seconds(*stand)};
+                return {true, "the train stood at " + Where(*stand)};
+            }
+            case When::StopsBetween: {
+                auto* stand = FirstStand();
+                if (!stand) return NoStand();
+                bool inside = stand->Location >= e.Location && stand->Location < e.Until;
+                return {inside, "the train stood at " + Where(*stand)};
+            }
+            case When::Passes: {
+                auto* reached = FirstFrom([&](const FrameRecord& f) { return f.Location >= e.Location; });
+                if (!reached) return {false, "the front got no further than " + Metres(Furthest())};
+                return {true, "the front reached " + Metres(e.Location) + " at " + Seconds(*reached)};
+            }
+        }
+        return {false, "unknown expectation"};
+    }
+
+    const std::vector<FrameRecord>& _frames;
+};
+}  // namespace
+
+std::vector<ExpectationResult> EvaluateExpectations(const std::vector<Expectation>& expectations,
+                                                    const RunRecord& run) {
+    Evaluator evaluator(run);
+    std::vector<ExpectationResult> results;
+    for (const auto& expectation : expectations) results.push_back(evaluator.Evaluate(expectation));
+    return results;
+}
+}  // namespace simulator

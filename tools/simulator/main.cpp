@@ -1,0 +1,132 @@
+// sfats-sim: runs the protection module on a scripted line, or checks a module
+// folder's configuration. See the README, section "Simulator".
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/module_location.hpp"
+#include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/expectations.hpp"
+#include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_outputs.hpp"
+#include "tools/simulator/scenario_parser.hpp"
+#include "tools/simulator/simulation_run.hpp"
+
+namespace fs = std::filesystem;
+using namespace simulator;
+
+namespace {
+// A command line that cannot be used; the usage follows the message.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int ExitPassed = 0;
+constexpr int ExitFailed = 1;  // an expectation failed, or the configuration has errors
+constexpr int ExitError = 2;   // bad command line, scenario error, module not loadable
+
+const char* const Usage =
+    "Usage:\n"
+    "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim check <module folder>\n"
+    "\n"
+    "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
+    "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
+    "       Exits with 1 when an expectation of the scenario fails.\n"
+    "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
+    "       Load, and reports what it would reject and which numbers collide. Exits with 1 on errors.\n";
+
+// The module built with this program: next to it in the build tree, else where the build put it.
+fs::path DefaultModule() {
+#if defined(_WIN32)
+    const char* name = "SfAts.dll";
+#else
+    const char* name = "SfAts.so";
+#endif
+    fs::path beside = fs::path(platform::ExecutableDirectory()) / ".." / "module" / name;
+    if (fs::is_regular_file(beside)) return beside.lexically_normal();
+#ifdef SFATS_DEFAULT_MODULE
+    return fs::path(SFATS_DEFAULT_MODULE);
+#else
+    return beside;
+#endif
+}
+
+int Run(const std::vector<std::string>& arguments) {
+    std::optional<fs::path> scenarioFile, module, output;
+    bool quiet = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
+            return arguments[++i];
+        };
+        if (argument == "--module") module = fs::path(value());
+        else if (argument == "--out") output = fs::path(value());
+        else if (argument == "--quiet") quiet = true;
+        else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
+        else if (scenarioFile) throw UsageError("only one scenario file, please: " + argument);
+        else scenarioFile = fs::path(argument);
+    }
+    if (!scenarioFile) throw UsageError("run needs a scenario file");
+
+    Scenario scenario = LoadScenario(*scenarioFile);
+    RunSettings settings;
+    settings.Module = fs::absolute(module ? *module : scenario.Module ? *scenario.Module : DefaultModule());
+    settings.Output = fs::absolute(output ? *output : fs::path("sfats-sim-out") / scenarioFile->stem()).lexically_normal();
+    RunRecord run = RunScenario(scenario, settings);
+    std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);
+    OutputFiles files = WriteRunOutputs(run, results);
+
+    if (!quiet) std::cout << TimelineText(run, results) << "\n";
+    size_t failed = 0;
+    for (const auto& result : results) {
+        if (result.Passed) continue;
+        ++failed;
+        std::cerr << PathText(*scenarioFile) << ":" << result.Source.Line << ": expectation failed: " << result.Source.Text
+                  << "\n    " << result.Detail << "\n";
+    }
+    std::cout << "Timeline: " << PathText(files.Timeline) << "\n"
+              << "Frames:   " << PathText(files.Frames) << "\n"
+              << "Picture:  " << PathText(files.Picture) << "\n";
+    if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
+              << " expectations met\n";
+    return failed ? ExitFailed : ExitPassed;
+}
+
+int Check(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) throw UsageError("check needs exactly one module folder");
+    fs::path folder(arguments[0]);
+    if (!fs::is_directory(folder)) throw std::runtime_error("The module folder does not exist: " + PathText(folder));
+    ModuleConfiguration configuration = CheckModuleFolder(folder);
+    std::cout << CheckReport(configuration);
+    return configuration.HasErrors() ? ExitFailed : ExitPassed;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
+        std::cout << Usage;
+        return arguments.empty() ? ExitError : ExitPassed;
+    }
+    std::string command = arguments[0];
+    arguments.erase(arguments.begin());
+    try {
+        if (command == "run") return Run(arguments);
+        if (command == "check") return Check(arguments);
+        throw UsageError("unknown command " + command);
+    } catch (const UsageError& error) {
+        std::cerr << "sfats-sim: " << error.what() << "\n\n" << Usage;
+        return ExitError;
+    } catch (const std::exception& error) {
+        std::cerr << "sfats-sim: " << error.what() << "\n";
+        return ExitError;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The configuration of a module folder as the module reads it at Load: its
+// element and beacon numbers and its stop-pattern table. Read in-process with
+// the module's own library, and checked for what the module would reject or
+// silently drop.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/simulator/stop_pattern_curve.hpp"
+
+namespace simulator {
+
+struct ConfiguredNumber {
+    std::string Name;
+    int32_t Number = 0;
+    bool FromFile = false;    // the parameter file sets it
+    bool Registered = true;   // false when an earlier name already holds the number
+};
+
+struct Finding {
+    enum class Level { Warning, Error };
+    Level Severity = Level::Warning;
+    std::string Text;
+};
+
+struct ModuleConfiguration {
+    std::filesystem::path ModuleFile;   // the module file the folder is read for
+    std::vector<std::string> LogLines;  // every line the library logged, with its level
+    std::optional<std::string> LoadError;  // what Load would fail with
+    std::vector<ConfiguredNumber> Panel;
+    std::vector<ConfiguredNumber> Sound;
+    std::vector<ConfiguredNumber> Beacons;
+    std::optional<std::string> StopPatternTablePath;
+    std::vector<PatternPoint> StopPattern;  // track 0, in table order
+    std::vector<Finding> Findings;
+
+    // The number configured for a name, or fallback when the name is unknown.
+    static int32_t NumberOf(const std::vector<ConfiguredNumber>& numbers, std::string_view name, int32_t fallback);
+    // The beacon kinds that answer to a host beacon number, in declaration order.
+    std::vector<std::string> KindsOfBeacon(int32_t number) const;
+    bool HasErrors() const;
+};
+
+// Reads the configuration for the module file moduleFile (the file need not
+// exist: the folder and the file name are what count).
+ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleFile);
+
+}  // namespace simulator

@@ -1,0 +1,27 @@
+#pragma once
+// The folder a run works in: the module copied as SfAts.dll next to the
+// configuration files it reads at Load, and the run's outputs beside them.
+//
+//   <output>/module/SfAts.dll            the module file given (any platform's)
+//   <output>/module/PluginParameters.txt ... every file of the configuration folder
+//   <output>/timeline.txt, frames.csv, picture.svg (and picture.png)
+//
+// The copy is named SfAts.dll on every platform so that the parameter file's
+// default section [SfAts.dll] is the same natively and on Windows; the system
+// loader does not mind the extension.
+#include <filesystem>
+#include <string>
+
+namespace simulator {
+inline constexpr const char* ModuleCopyName = "SfAts.dll";
+
+// Empties output (only when an earlier run of the simulator made it, or it is
+// empty), then copies the module file and the configuration folder's files
+// (without scenario files and hidden entries) into output/module. Returns the
+// path of the module copy. Throws std::runtime_error naming the folder or file.
+std::filesystem::path PrepareRunFolder(const std::filesystem::path& output, const std::filesystem::path& moduleFile,
+                                       const std::filesystem::path& configuration);
+
+// A path as UTF-8 text.
+std::string PathText(const std::filesystem::path& path);
+}  // namespace simulator

@@ -1,0 +1,26 @@
+#pragma once
+// What a run leaves for the user: the timeline (text), every frame (CSV) and
+// the picture (SVG, and PNG where a converter is installed).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/simulator/expectations.hpp"
+#include "tools/simulator/run_record.hpp"
+#include "tools/simulator/text_format.hpp"
+
+namespace simulator {
+std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResult>& results);
+std::string FramesCsv(const RunRecord& run);
+std::string PictureSvg(const RunRecord& run);
+
+struct OutputFiles {
+    std::filesystem::path Timeline;
+    std::filesystem::path Frames;
+    std::filesystem::path Picture;
+    std::filesystem::path PicturePng;  // empty when no converter was found
+};
+
+// Writes the three files into the run folder; throws std::runtime_error naming a file it cannot write.
+OutputFiles WriteRunOutputs(const RunRecord& run, const std::vector<ExpectationResult>& results);
+}  // namespace simulator

@@ -1,0 +1,76 @@
+#pragma once
+// What one simulator run produced: every frame, the events worth telling, the
+// beacons passed and the checks the protection made at them.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/ats_records.hpp"
+#include "tools/simulator/module_configuration.hpp"
+#include "tools/simulator/stop_pattern_curve.hpp"
+
+namespace simulator {
+
+struct FrameRecord {
+    int32_t TimeMs = 0;
+    double Location = 0;  // m, the train's front
+    double Speed = 0;     // km/h
+    double Gradient = 0;  // per mille
+    AtsHandles Ordered{};   // what the driver set
+    AtsHandles Returned{};  // what the module returned
+    int32_t WhiteLamp = 0, RedLamp = 0, LineA4 = 0, LineE4 = 0;  // panel values after the frame
+    int32_t Bell = 0, Chime = 0, ChimeLeft = 0, ChimeRight = 0;  // sound instructions of the frame
+    bool BellOn = false, ChimeOn = false;                        // looping after the frame
+    uint16_t KeysDown = 0;  // bit n: AtsKey n held during the frame
+    bool EmergencyBrake = false;  // the returned brake is the emergency position
+
+    double Seconds() const { return TimeMs / 1000.0; }
+};
+
+struct RunEvent {
+    enum class Kind { Line, Driver, Panel, Module, Train, Note };
+    Kind Type = Kind::Note;
+    int32_t TimeMs = 0;
+    double Location = 0;
+    double Speed = 0;
+    std::string Text;
+};
+
+struct BeaconPass {
+    int32_t TimeMs = 0;
+    double Location = 0;       // where the beacon lies
+    AtsBeaconData Data{};
+    std::string KindNames;     // kinds that carry the beacon's number, "" when none
+};
+
+// A check of a speed at a beacon, as the protection makes it.
+struct SpeedCheck {
+    enum class Kind { StopPattern, Immediate, Point };
+    Kind Type = Kind::StopPattern;
+    double Location = 0;       // m, location the module sees (the last frame)
+    double BeaconLocation = 0;
+    double Limit = 0;          // km/h
+    double Speed = 0;          // km/h, the module's absolute speed from the change of location
+    double StopPoint = 0;      // m, stop pattern only
+    std::vector<PatternPoint> Curve;  // (location, allowed speed) along the pattern, stop pattern only
+    bool Reached() const { return Speed >= Limit; }
+};
+
+struct RunRecord {
+    std::filesystem::path ScenarioFile;
+    std::string Title;
+    std::filesystem::path ModuleSource;  // the module file given
+    std::filesystem::path ModuleCopy;    // SfAts.dll in the run folder
+    std::filesystem::path RunFolder;
+    AtsVehicleSpec Vehicle{};
+    int32_t StepMs = 0;
+    ModuleConfiguration Configuration;
+    std::vector<FrameRecord> Frames;
+    std::vector<RunEvent> Events;
+    std::vector<BeaconPass> Beacons;
+    std::vector<SpeedCheck> Checks;
+};
+
+}  // namespace simulator

@@ -1,0 +1,519 @@
+#include "tools/simulator/text_format.hpp"
+#include "tools/simulator/simulation_run.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "tools/host/host_module.hpp"
+#include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/beacon_kinds.hpp"
+#include "tools/simulator/train_model.hpp"
+
+namespace simulator {
+namespace {
+
+constexpr const char* KeyNames[] = {"S", "A1", "A2", "B1", "B2", "C1", "C2", "D",
+                                    "E", "F",  "G",  "H",  "I",  "J",  "K",  "L"};
+constexpr int32_t KeyS = 0;
+constexpr int32_t KeyB1 = 3;
+// The start-up of the protection rings the bell for its first 2000 ms.
+constexpr int32_t StartUpMs = 2000;
+
+
+std::string KeyName(int32_t key) {
+    return key >= 0 && key < AtsKeyCount ? KeyNames[key] : "key " + std::to_string(key);
+}
+
+std::string SoundInstruction(int32_t value) {
+    switch (value) {
+        case AtsSoundControlInstruction::Stop: return "Stop";
+        case AtsSoundControlInstruction::Play: return "Play";
+        case AtsSoundControlInstruction::PlayLooping: return "PlayLooping";
+        case AtsSoundControlInstruction::Continue: return "Continue";
+        default: return std::to_string(value);
+    }
+}
+
+std::string HandlesText(const AtsHandles& handles, int32_t emergency) {
+    std::string text = "brake " + std::to_string(handles.Brake);
+    if (handles.Brake == emergency) text += " (emergency)";
+    text += ", power " + std::to_string(handles.Power) + ", reverser " + std::to_string(handles.Reverser);
+    return text;
+}
+
+bool SameHandles(const AtsHandles& a, const AtsHandles& b) {
+    return a.Brake == b.Brake && a.Power == b.Power && a.Reverser == b.Reverser && a.ConstantSpeed == b.ConstantSpeed;
+}
+
+class Simulation {
+public:
+    Simulation(const Scenario& scenario, const RunSettings& settings)
+        : _scenario(scenario), _train(scenario.Train, scenario.Vehicle) {
+        _record.ScenarioFile = scenario.File;
+        _record.Title = scenario.Title;
+        _record.ModuleSource = settings.Module;
+        _record.RunFolder = settings.Output;
+        _record.Vehicle = scenario.Vehicle;
+        _record.StepMs = scenario.StepMs;
+        _record.ModuleCopy = PrepareRunFolder(settings.Output, settings.Module, scenario.Configuration);
+        _record.Configuration = ReadModuleConfiguration(_record.ModuleCopy);
+        _emergency = scenario.Vehicle.BrakeNotches + 1;
+        const ModuleConfiguration& configuration = _record.Configuration;
+        _whiteLamp = Element(configuration.Panel, "WhiteLamp", 0);
+        _redLamp = Element(configuration.Panel, "RedLamp", 1);
+        _bell = Element(configuration.Sound, "Bell", 0);
+        _chime = Element(configuration.Sound, "Chime", 1);
+        _chimeLeft = Element(configuration.Sound, "ChimeLeft", 21);
+        _chimeRight = Element(configuration.Sound, "ChimeRight", 22);
+        // The cab feeds the lines where the module reads them, unless the scenario says otherwise.
+        _lineA4 = scenario.LineA4Element ? *scenario.LineA4Element : Element(configuration.Panel, "LineA4", 242);
+        _lineE4 = scenario.LineE4Element ? *scenario.LineE4Element : Element(configuration.Panel, "LineE4", 241);
+        for (const auto& item : scenario.Panel) _written.insert(Target(std::get<PanelAction>(item.What)));
+        _lineDone.assign(scenario.Line.size(), false);
+        _driverDone.assign(scenario.Driver.size(), false);
+        _panelDone.assign(scenario.Panel.size(), false);
+        _panel.fill(0);
+        // The simulator's sound array starts silent.
+        _sound.fill(AtsSoundControlInstruction::Stop);
+        _soundBefore = _sound;
+        _panelBefore = _panel;
+    }
+
+    RunRecord Run() {
+        if (_record.Configuration.LoadError)
+            Note("the module's configuration fails at Load: " + *_record.Configuration.LoadError +
+                 " (the module then runs in its fail-safe state)");
+        HostModule host(PathText(_record.ModuleCopy));
+        _host = &host;
+        host.Load();
+        int32_t version = host.GetPluginVersion();
+        if (version != 0x00020000) Note("the module reports interface version " + std::to_string(version) + ", not 131072");
+        host.SetVehicleSpec(_scenario.Vehicle);
+        host.Initialize(_scenario.InitialHandlePosition);
+        _justInitialized = true;
+        ReportLineItemsAtStart();
+
+        int32_t endMs = static_cast<int32_t>(std::llround(_scenario.EndTime * 1000.0));
+        for (int32_t time = 0;; time += _scenario.StepMs) {
+            _timeMs = time;
+            ApplyDue();
+            AtsHandles returned = Frame();
+            ReleaseTaps();
+            bool atEndLocation = _scenario.EndLocation && _train.Location() >= *_scenario.EndLocation;
+            if (time >= endMs || atEndLocation) break;
+            double before = _train.Location();
+            _train.Step(returned, _scenario.StepMs / 1000.0);
+            _timeMs = time + _scenario.StepMs;
+            ReportPassedLineItems(before, _train.Location());
+        }
+        host.Dispose();
+        _host = nullptr;
+        return std::move(_record);
+    }
+
+private:
+    // The element a name stands for, or -1 when the module has no element for it.
+    static int32_t Element(const std::vector<ConfiguredNumber>& numbers, std::string_view name, int32_t fallback) {
+        for (const auto& number : numbers)
+            if (number.Name == name)
+                return number.Registered && number.Number >= 0 && number.Number < 256 ? number.Number : -1;
+        return fallback;
+    }
+    template <class Array> static int32_t Read(const Array& array, int32_t element) {
+        return element < 0 ? 0 : array[static_cast<size_t>(element)];
+    }
+    int32_t Target(const PanelAction& panel) const {
+        switch (panel.Which) {
+            case PanelAction::Target::LineA4: return _lineA4;
+            case PanelAction::Target::LineE4: return _lineE4;
+            default: return panel.Element;
+        }
+    }
+
+    void Add(RunEvent::Kind kind, std::string text) {
+        _record.Events.push_back(RunEvent{kind, _timeMs, _train.Location(), _train.Speed(), std::move(text)});
+    }
+    void Note(std::string text) { Add(RunEvent::Kind::Note, std::move(text)); }
+
+    bool Due(const Trigger& trigger) const {
+        if (trigger.Type == Trigger::Kind::Time) return trigger.Value * 1000.0 <= _timeMs + 1e-6;
+        return _train.Location() >= trigger.Value;
+    }
+
+    // Driver and panel items due before this frame, in file order at each moment.
+    void ApplyDue() {
+        for (auto it = _holds.begin(); it != _holds.end();) {
+            if (it->first <= _timeMs + 1e-6) {
+                KeyUp(it->second);
+                it = _holds.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (size_t i = 0; i < _scenario.Line.size(); ++i) {
+            const auto& item = _scenario.Line[i];
+            if (_lineDone[i] || item.At.Type != Trigger::Kind::Time || !Due(item.At)) continue;
+            _lineDone[i] = true;
+            LineItem(item, std::nullopt);
+        }
+        for (size_t i = 0; i < _scenario.Driver.size(); ++i) {
+            if (_driverDone[i] || !Due(_scenario.Driver[i].At)) continue;
+            _driverDone[i] = true;
+            DriverItem(_scenario.Driver[i]);
+        }
+        for (size_t i = 0; i < _scenario.Panel.size(); ++i) {
+            if (_panelDone[i] || !Due(_scenario.Panel[i].At)) continue;
+            _panelDone[i] = true;
+            const auto& panel = std::get<PanelAction>(_scenario.Panel[i].What);
+            int32_t element = Target(panel);
+            if (element < 0) {
+                Note("the module has no element for line " + std::string(panel.Which == PanelAction::Target::LineA4 ? "A4" : "E4") +
+                     "; name one in [panel] with 'A4 element =' or 'E4 element ='");
+                continue;
+            }
+            if (_panel[element] == panel.Value) continue;
+            _panel[element] = panel.Value;
+            std::string name = panel.Which == PanelAction::Target::LineA4   ? "line A4 "
+                               : panel.Which == PanelAction::Target::LineE4 ? "line E4 "
+                                                                            : "";
+            Add(RunEvent::Kind::Panel,
+                "panel " + name + "(element " + std::to_string(element) + ") = " + std::to_string(panel.Value));
+        }
+    }
+
+    void KeyDown(int32_t key) {
+        _host->KeyDown(key);
+        _keysDown |= static_cast<uint16_t>(1u << key);
+    }
+    void KeyUp(int32_t key) {
+        _host->KeyUp(key);
+        _keysDown &= static_cast<uint16_t>(~(1u << key));
+    }
+
+    void DriverItem(const ScheduledAction& item) {
+        std::string text = "driver: ";
+        if (auto* handle = std::get_if<HandleAction>(&item.What)) {
+            switch (handle->Which) {
+                case HandleAction::Handle::Power:
+                    _host->SetPower(handle->Position);
+                    _ordered.Power = handle->Position;
+                    text += "power " + std::to_string(handle->Position);
+                    break;
+                case HandleAction::Handle::Brake:
+                    _host->SetBrake(handle->Position);
+                    _ordered.Brake = handle->Position;
+                    text += "brake " + std::to_string(handle->Position);
+                    if (handle->Position == _emergency) text += " (emergency)";
+                    break;
+                case HandleAction::Handle::Reverser:
+                    _host->SetReverser(handle->Position);
+                    _ordered.Reverser = handle->Position;
+                    text += "reverser " + std::string(handle->Position > 0   ? "forward"
+                                                      : handle->Position < 0 ? "backward"
+                                                                             : "neutral");
+                    break;
+            }
+        } else if (auto* key = std::get_if<KeyAction>(&item.What)) {
+            switch (key->Type) {
+                case KeyAction::Kind::Press:
+                    KeyDown(key->Key);
+                    text += "press " + KeyName(key->Key);
+                    break;
+                case KeyAction::Kind::Release:
+                    KeyUp(key->Key);
+                    text += "release " + KeyName(key->Key);
+                    break;
+                case KeyAction::Kind::Tap:
+                    KeyDown(key->Key);
+                    _taps.push_back(key->Key);
+                    text += "tap " + KeyName(key->Key);
+                    break;
+                case KeyAction::Kind::Hold:
+                    KeyDown(key->Key);
+                    _holds.emplace_back(_timeMs + key->HoldSeconds * 1000.0, key->Key);
+                    text += "hold " + KeyName(key->Key) + " for " + Fixed(key->HoldSeconds, 2) + " s";
+                    break;
+            }
+            if (key->Key == KeyS && key->Type != KeyAction::Kind::Release && Read(_panel, _lineA4) == 0)
+                text += " (line A4 is not live: the key acknowledges nothing)";
+            if (key->Key == KeyB1 && key->Type != KeyAction::Kind::Release && Read(_panel, _lineE4) == 0)
+                text += " (line E4 is not live: the key resets nothing)";
+        } else if (auto* horn = std::get_if<HornAction>(&item.What)) {
+            _host->HornBlow(horn->Horn);
+            text += "horn " + std::to_string(horn->Horn);
+        } else if (auto* door = std::get_if<DoorAction>(&item.What)) {
+            if (door->Close) _host->DoorClose();
+            else _host->DoorOpen();
+            text += door->Close ? "doors close" : "doors open";
+        }
+        Add(RunEvent::Kind::Driver, text);
+    }
+
+    void ReleaseTaps() {
+        for (int32_t key : _taps) KeyUp(key);
+        _taps.clear();
+    }
+
+    void ReportLineItemsAtStart() {
+        double start = _train.Location();
+        for (size_t i = 0; i < _scenario.Line.size(); ++i) {
+            const auto& item = _scenario.Line[i];
+            if (item.At.Type != Trigger::Kind::Location) continue;
+            if (item.At.Value == start) {
+                _lineDone[i] = true;
+                LineItem(item, item.At.Value);
+            } else if (item.At.Value < start && std::holds_alternative<BeaconAction>(item.What)) {
+                _lineDone[i] = true;
+                Note("the beacon of line " + std::to_string(item.Source.Line) + " at " + Fixed(item.At.Value, 1) +
+                     " m lies behind the start (" + Fixed(start, 1) + " m) and is never passed");
+            }
+        }
+    }
+
+    // Line items whose location the front passed going forward, as the host reports them between frames.
+    void ReportPassedLineItems(double before, double after) {
+        if (after <= before) return;
+        for (size_t i = 0; i < _scenario.Line.size(); ++i) {
+            const auto& item = _scenario.Line[i];
+            if (_lineDone[i] || item.At.Type != Trigger::Kind::Location) continue;
+            if (item.At.Value > before && item.At.Value <= after) {
+                _lineDone[i] = true;
+                LineItem(item, item.At.Value);
+            }
+        }
+    }
+
+    void LineItem(const ScheduledAction& item, std::optional<double> location) {
+        if (auto* signal = std::get_if<SignalAction>(&item.What)) {
+            _host->SetSignal(signal->Signal);
+            Add(RunEvent::Kind::Line, "signal " + std::to_string(signal->Signal));
+        } else if (auto* gradient = std::get_if<GradientAction>(&item.What)) {
+            _train.SetGradient(gradient->PerMille);
+            Add(RunEvent::Kind::Line, "gradient " + Fixed(gradient->PerMille, 1) + " per mille");
+        } else if (auto* beacon = std::get_if<BeaconAction>(&item.What)) {
+            Beacon(*beacon, location.value_or(_train.Location()));
+        }
+    }
+
+    void Beacon(const BeaconAction& beacon, double location) {
+        AtsBeaconData data = beacon.Data;
+        const ModuleConfiguration& configuration = _record.Configuration;
+        if (beacon.Kind)
+            data.Type = ModuleConfiguration::NumberOf(configuration.Beacons, *beacon.Kind,
+                                                      FindBeaconKind(*beacon.Kind)->Value);
+        std::vector<std::string> kinds = configuration.KindsOfBeacon(data.Type);
+        std::string names;
+        for (const auto& kind : kinds) names += (names.empty() ? "" : ", ") + kind;
+        _host->SetBeaconData(data);
+        _record.Beacons.push_back(BeaconPass{_timeMs, location, data, names});
+
+        std::string text = "beacon type " + std::to_string(data.Type) + (names.empty() ? "" : " (" + names + ")") +
+                           " signal=" + std::to_string(data.Signal) + " distance=" + Fixed(data.Distance, 1) +
+                           " optional=" + std::to_string(data.Optional);
+        if (kinds.empty()) text += ": no beacon kind answers to this number";
+        if (_justInitialized) text += "; reported before the run's first frame";
+        Add(RunEvent::Kind::Line, text);
+        for (const auto& kind : kinds) ExplainBeacon(kind, data, location);
+    }
+
+    // What the protection makes of a beacon of one kind, as far as the
+    // simulator can tell from outside: the checks with their numbers.
+    void ExplainBeacon(const std::string& kind, const AtsBeaconData& data, double location) {
+        bool signalZero = data.Signal == 0;
+        auto ignored = [&](const char* why) { Note("  " + kind + ": ignored (" + why + ")"); };
+        if (kind == "IllegalDeparturePreventionTimerStart") {
+            _departureTimer = 0.0;
+            Note("  " + kind + ": the departure-prevention timer starts");
+            return;
+        }
+        if (kind == "InitializationMode") {
+            Note("  " + kind + (data.Optional / 100 == 2 ? ": the start-up sequence is skipped"
+                                                         : ": no effect (optional is not from 200 to 299)"));
+            return;
+        }
+        if (_justInitialized) return ignored("the run is just initialised");
+        bool needsSignal = kind == "Long" || kind == "Short" || kind == "SpeedLimitBySignal" ||
+                           kind == "IllegalDeparturePrevention";
+        if (needsSignal && !signalZero) return ignored("its signal field is not 0");
+        double speed = std::abs(_derivedSpeed);
+        if (kind == "SpeedLimitBySignal") {
+            const auto& track = _record.Configuration.StopPattern;
+            if (track.empty()) return Note("  " + kind + ": no stop pattern is configured");
+            SpeedCheck check;
+            check.Type = SpeedCheck::Kind::StopPattern;
+            check.Location = _frameLocation;
+            check.BeaconLocation = location;
+            check.StopPoint = _frameLocation + static_cast<double>(data.Distance);
+            check.Limit = static_cast<float>(AllowedSpeed(track, static_cast<double>(data.Distance)));
+            check.Speed = speed;
+            double reach = 0;
+            for (const auto& point : track) reach = std::max(reach, point.Distance);
+            double from = std::min(location, check.StopPoint - reach);
+            for (int i = 0; i <= 400; ++i) {
+                double x = from + (check.StopPoint - from) * i / 400.0;
+                check.Curve.push_back({x, AllowedSpeed(track, check.StopPoint - x)});
+            }
+            Note("  stop pattern: allowed " + Fixed(check.Limit, 1) + " km/h at " + Fixed(data.Distance, 1) +
+                 " m before the stop point (" + Fixed(check.StopPoint, 1) + " m), speed " + Fixed(speed, 1) + " km/h: " +
+                 (check.Reached() ? "reached, the train is stopped at once" : "below the pattern"));
+            _record.Checks.push_back(std::move(check));
+        } else if (kind == "SpeedLimitImmediately" || kind == "SpeedLimitByPoint") {
+            SpeedCheck check;
+            check.Type = kind == "SpeedLimitByPoint" ? SpeedCheck::Kind::Point : SpeedCheck::Kind::Immediate;
+            check.Location = _frameLocation;
+            check.BeaconLocation = location;
+            check.Limit = static_cast<float>(data.Optional);
+            check.Speed = speed;
+            Note("  speed check: limit " + std::to_string(data.Optional) + " km/h, speed " + Fixed(speed, 1) + " km/h: " +
+                 (check.Reached() ? (check.Type == SpeedCheck::Kind::Point ? "reached, warning"
+                                                                           : "reached, the train is stopped at once")
+                                  : "below the limit"));
+            _record.Checks.push_back(std::move(check));
+        } else if (kind == "IllegalDeparturePrevention") {
+            double timer = _departureTimer.value_or(0.0);
+            bool stops = static_cast<double>(data.Optional) < timer;
+            Note("  departure check: allowed " + std::to_string(data.Optional) + " ms, timer " + Fixed(timer, 0) +
+                 " ms" + (_departureTimer ? "" : " (never started)") + ": " +
+                 (stops ? "exceeded, the train is stopped at once" : "within the time"));
+        } else if (kind == "Long") {
+            Note("  " + kind + ": warning");
+        } else if (kind == "Short") {
+            Note("  " + kind + ": the train is stopped at once");
+        }
+    }
+
+    AtsHandles Frame() {
+        AtsVehicleState state{};
+        state.Location = _train.Location();
+        state.Speed = static_cast<float>(_train.Speed());
+        state.Time = _timeMs;
+        // The module derives its speed from the change of location; so does the simulator, to tell its checks.
+        if (!_justInitialized && _timeMs > _lastFrameMs)
+            _derivedSpeed = static_cast<float>((state.Location - _frameLocation) / (_timeMs - _lastFrameMs) * 3600.0);
+        double deltaTime = _justInitialized ? 1.0 : std::clamp(static_cast<double>(_timeMs - _lastFrameMs), 1.0, 1000.0);
+        if (_departureTimer) *_departureTimer += deltaTime;
+        _frameLocation = state.Location;
+        _lastFrameMs = _timeMs;
+
+        AtsHandles returned = _host->Elapse(state, _panel.data(), _sound.data());
+        _justInitialized = false;
+
+        FrameRecord frame;
+        frame.TimeMs = _timeMs;
+        frame.Location = state.Location;
+        frame.Speed = _train.Speed();
+        frame.Gradient = _train.Gradient();
+        frame.Ordered = _ordered;
+        frame.Returned = returned;
+        frame.WhiteLamp = Read(_panel, _whiteLamp);
+        frame.RedLamp = Read(_panel, _redLamp);
+        frame.LineA4 = Read(_panel, _lineA4);
+        frame.LineE4 = Read(_panel, _lineE4);
+        frame.Bell = Read(_sound, _bell);
+        frame.Chime = Read(_sound, _chime);
+        frame.ChimeLeft = Read(_sound, _chimeLeft);
+        frame.ChimeRight = Read(_sound, _chimeRight);
+        for (size_t i = 0; i < _sound.size(); ++i) {
+            if (_sound[i] == AtsSoundControlInstruction::PlayLooping) _looping[i] = true;
+            else if (_sound[i] == AtsSoundControlInstruction::Stop || _sound[i] == AtsSoundControlInstruction::Play)
+                _looping[i] = false;
+        }
+        frame.BellOn = Read(_looping, _bell);
+        frame.ChimeOn = Read(_looping, _chime);
+        frame.KeysDown = _keysDown;
+        frame.EmergencyBrake = returned.Brake == _emergency;
+        _record.Frames.push_back(frame);
+        ReportChanges(frame);
+        return returned;
+    }
+
+    void ReportChanges(const FrameRecord& frame) {
+        for (size_t i = 0; i < _panel.size(); ++i) {
+            if (_panel[i] == _panelBefore[i] || _written.count(static_cast<int32_t>(i))) continue;
+            int32_t element = static_cast<int32_t>(i);
+            if (element == _whiteLamp) Add(RunEvent::Kind::Module, std::string("white lamp ") + (_panel[i] ? "on" : "off"));
+            else if (element == _redLamp) Add(RunEvent::Kind::Module, std::string("red lamp ") + (_panel[i] ? "on" : "off"));
+            else Add(RunEvent::Kind::Module, "panel element " + std::to_string(i) + ": " + std::to_string(_panelBefore[i]) +
+                                              " -> " + std::to_string(_panel[i]));
+        }
+        bool bellOn = Read(_looping, _bell);
+        if (bellOn != _bellWasOn) {
+            std::string text = bellOn ? "bell on" : "bell off";
+            if (bellOn) text += _timeMs <= StartUpMs ? " (start-up)" : " (warning)";
+            else if (_keysDown & (1u << KeyS)) text += " (acknowledged with S)";
+            Add(RunEvent::Kind::Module, text);
+        }
+        bool chimeOn = Read(_looping, _chime);
+        if (chimeOn != _chimeWasOn) Add(RunEvent::Kind::Module, chimeOn ? "chime on" : "chime off");
+        _bellWasOn = bellOn;
+        _chimeWasOn = chimeOn;
+        for (size_t i = 0; i < _sound.size(); ++i) {
+            int32_t element = static_cast<int32_t>(i);
+            if (element == _bell || element == _chime || element == _chimeLeft || element == _chimeRight) continue;
+            if (_sound[i] != _soundBefore[i])
+                Add(RunEvent::Kind::Module, "sound element " + std::to_string(i) + ": " + SoundInstruction(_sound[i]));
+        }
+        bool overridden = !SameHandles(frame.Returned, frame.Ordered);
+        bool changed = !SameHandles(frame.Returned, _returnedBefore) || !SameHandles(frame.Ordered, _orderedBefore);
+        if (overridden && (changed || !_overridden)) {
+            std::string text = frame.EmergencyBrake && frame.Ordered.Brake != _emergency
+                                   ? "emergency brake applied by the module: "
+                                   : "the module overrides the handles: ";
+            text += HandlesText(frame.Returned, _emergency) + " (driver: " + HandlesText(frame.Ordered, _emergency) + ")";
+            if (!_overridden || !SameHandles(frame.Returned, _returnedBefore)) Add(RunEvent::Kind::Module, text);
+        } else if (!overridden && _overridden) {
+            std::string text = "the module returns the driver's handles again";
+            if (_keysDown & (1u << KeyB1)) text += " (reset with B1)";
+            Add(RunEvent::Kind::Module, text);
+        }
+        _overridden = overridden;
+        _returnedBefore = frame.Returned;
+        _orderedBefore = frame.Ordered;
+        if (frame.Speed == 0 && _wasMoving) Add(RunEvent::Kind::Train, "train stopped");
+        if (frame.Speed != 0 && !_wasMoving && !_record.Frames.empty() && _record.Frames.size() > 1)
+            Add(RunEvent::Kind::Train, "train moving");
+        _wasMoving = frame.Speed != 0;
+        _panelBefore = _panel;
+        _soundBefore = _sound;
+    }
+
+    const Scenario& _scenario;
+    TrainModel _train;
+    RunRecord _record;
+    HostModule* _host = nullptr;
+    std::array<int32_t, 256> _panel{};
+    std::array<int32_t, 256> _sound{};
+    std::array<int32_t, 256> _panelBefore{};
+    std::array<int32_t, 256> _soundBefore{};
+    std::array<bool, 256> _looping{};
+    std::set<int32_t> _written;
+    std::vector<bool> _lineDone, _driverDone, _panelDone;
+    std::vector<int32_t> _taps;
+    std::vector<std::pair<double, int32_t>> _holds;  // release time (ms), key
+    AtsHandles _ordered{};
+    AtsHandles _returnedBefore{};
+    AtsHandles _orderedBefore{};
+    bool _overridden = false;
+    bool _bellWasOn = false;
+    bool _chimeWasOn = false;
+    bool _wasMoving = false;
+    uint16_t _keysDown = 0;
+    int32_t _timeMs = 0;
+    int32_t _lastFrameMs = 0;
+    double _frameLocation = 0;
+    float _derivedSpeed = 0;
+    bool _justInitialized = false;
+    std::optional<double> _departureTimer;
+    int32_t _emergency = 0;
+    int32_t _whiteLamp = 0, _redLamp = 1, _bell = 0, _chime = 1, _chimeLeft = 21, _chimeRight = 22;
+    int32_t _lineA4 = 242, _lineE4 = 241;
+};
+}  // namespace
+
+RunRecord RunScenario(const Scenario& scenario, const RunSettings& settings) {
+    return Simulation(scenario, settings).Run();
+}
+}  // namespace simulator

@@ -1,0 +1,18 @@
+#pragma once
+// Runs a scenario: loads the module from its run folder as a host does and
+// drives it frame by frame, the train model following the handles it returns.
+#include <filesystem>
+
+#include "tools/simulator/run_record.hpp"
+#include "tools/simulator/scenario.hpp"
+
+namespace simulator {
+struct RunSettings {
+    std::filesystem::path Module;  // the module file to run (SfAts.so, SfAts.dll)
+    std::filesystem::path Output;  // the run folder (run_folder.hpp)
+};
+
+// Throws std::runtime_error when the run folder cannot be made or the module
+// cannot be loaded.
+RunRecord RunScenario(const Scenario& scenario, const RunSettings& settings);
+}  // namespace simulator

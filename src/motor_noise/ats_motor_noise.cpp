@@ -9,6 +9,11 @@
 
 #include "runtime/ats_error.hpp"
 
+AtsMotorNoise::AudioState& AtsMotorNoise::State() {
+    static AudioState* state = new AudioState();
+    return *state;
+}
+
 AtsMotorNoise::AtsMotorNoise(ParameterTables positiveDirectionParameters, ParameterTables negativeDirectionParameters)
     : _positiveDirectionParameters(std::move(positiveDirectionParameters)),
       _negativeDirectionParameters(std::move(negativeDirectionParameters)) {}
@@ -19,8 +24,8 @@ void AtsMotorNoise::SetMotorTracks(std::vector<MotorTrack> motorTracks) {
             "AtsMotorNoise: The audio device is not open; Startup must succeed before tracks are set up.");
     _motorTracks = std::move(motorTracks);
     for (MotorTrack& track : _motorTracks) {
-        _disposeActionDelegate.emplace_back([audio = track.SharedAudio()] { audio->Dispose(); });
-        track.SetupAudio(_directSoundDevice.get());
+        State().DisposeActionDelegate.emplace_back([audio = track.SharedAudio()] { audio->Dispose(); });
+        track.SetupAudio(State().DirectSoundDevice.get());
     }
 }
 
@@ -56,27 +61,29 @@ void AtsMotorNoise::Startup() {
 void AtsMotorNoise::Startup(std::unique_ptr<platform::AudioDevice> device) {
     if (IsOpen()) return;
     if (!device) throw InvalidArgumentError("AtsMotorNoise: Startup needs an audio device.");
+    AudioState& audio = State();
     // What a failed Startup left behind.
-    _primaryBuffer.reset();
-    _directSoundDevice = std::move(device);
-    if (!_directSoundDevice->SetCooperativeLevel(platform::AudioCooperativePriority))
+    audio.PrimaryBuffer.reset();
+    audio.DirectSoundDevice = std::move(device);
+    if (!audio.DirectSoundDevice->SetCooperativeLevel(platform::AudioCooperativePriority))
         throw InvalidOperationError("Initializing DirectSound was failed.");
-    _primaryBufferDesc = platform::AudioBufferDescription{platform::AudioBufferPrimary, 0, std::nullopt};
-    _primaryBuffer = _directSoundDevice->CreateSoundBuffer(_primaryBufferDesc);
-    _primaryBuffer->Play(0, platform::AudioPlayLooping);
+    audio.PrimaryBufferDesc = platform::AudioBufferDescription{platform::AudioBufferPrimary, 0, std::nullopt};
+    audio.PrimaryBuffer = audio.DirectSoundDevice->CreateSoundBuffer(audio.PrimaryBufferDesc);
+    audio.PrimaryBuffer->Play(0, platform::AudioPlayLooping);
 }
 
 void AtsMotorNoise::DisposeThread() {
-    for (const std::function<void()>& dispose : _disposeActionDelegate) {
+    AudioState& audio = State();
+    for (const std::function<void()>& dispose : audio.DisposeActionDelegate) {
         try {
             if (dispose) dispose();
         } catch (...) {
             // Nothing may escape the disposal thread; the next track goes on.
         }
     }
-    _primaryBuffer.reset();
-    _directSoundDevice.reset();
-    _disposeActionDelegate.clear();
+    audio.PrimaryBuffer.reset();
+    audio.DirectSoundDevice.reset();
+    audio.DisposeActionDelegate.clear();
 }
 
 void AtsMotorNoise::Cleanup() {

@@ -54,24 +54,30 @@ public:
     static void Cleanup();
 
     // The open device, or null.
-    static platform::AudioDevice* Device() { return _directSoundDevice.get(); }
-    static platform::AudioBuffer* PrimaryBuffer() { return _primaryBuffer.get(); }
-    static const platform::AudioBufferDescription& PrimaryBufferDesc() { return _primaryBufferDesc; }
+    static platform::AudioDevice* Device() { return State().DirectSoundDevice.get(); }
+    static platform::AudioBuffer* PrimaryBuffer() { return State().PrimaryBuffer.get(); }
+    static const platform::AudioBufferDescription& PrimaryBufferDesc() { return State().PrimaryBufferDesc; }
     // Number of callbacks on the dispose list.
-    static size_t DisposeListLength() { return _disposeActionDelegate.size(); }
+    static size_t DisposeListLength() { return State().DisposeActionDelegate.size(); }
 
 private:
     static void DisposeThread();
-    static bool IsOpen() { return _directSoundDevice && _primaryBuffer; }
+    // The module-wide audio, one set shared by every motor noise.
+    struct AudioState {
+        std::unique_ptr<platform::AudioDevice> DirectSoundDevice;
+        platform::AudioBufferDescription PrimaryBufferDesc;
+        std::unique_ptr<platform::AudioBuffer> PrimaryBuffer;
+        // Callbacks run in the order added; SetMotorTracks adds each track's Dispose.
+        std::vector<std::function<void()>> DisposeActionDelegate;
+    };
+    // Never destroyed: what no Cleanup released stays with the process, so
+    // that no audio object is released while the module unloads.
+    static AudioState& State();
+    static bool IsOpen() { return State().DirectSoundDevice && State().PrimaryBuffer; }
     void AddPitch(const AtsMotorNoiseTable& curves, float x, float weight) const;
     void AddVolume(const AtsMotorNoiseTable& curves, float x, float weight) const;
 
     ParameterTables _positiveDirectionParameters;
     ParameterTables _negativeDirectionParameters;
     std::vector<MotorTrack> _motorTracks;
-
-    static inline std::unique_ptr<platform::AudioDevice> _directSoundDevice;
-    static inline platform::AudioBufferDescription _primaryBufferDesc;
-    static inline std::unique_ptr<platform::AudioBuffer> _primaryBuffer;
-    static inline std::vector<std::function<void()>> _disposeActionDelegate;
 };

@@ -17,6 +17,7 @@
 #include "motor_noise/ats_motor_noise.hpp"
 #include "motor_noise/ats_motor_noise_importer.hpp"
 #include "offline_renderer.hpp"
+#include "platform/file_system.hpp"
 #include "platform/software_audio_device.hpp"
 #include "wave_writer.hpp"
 
@@ -181,10 +182,13 @@ int Run(const Arguments& arguments) {
         ~CleanupAtExit() { AtsMotorNoise::Cleanup(); }
     } cleanup;
 
-    AtsMotorNoise model = AtsMotorNoiseImporter::LoadAsset(
-        Absolute(arguments.Positional[0]), Absolute(arguments.Positional[1]), arguments.Positional[2]);
+    std::string soundList = Absolute(arguments.Positional[1]);
+    // The importer takes a missing sound list for none; here it is a mistake.
+    if (!platform::IsExistingFile(platform::NativePath(soundList))) Fail("The sound list does not exist: " + soundList);
+    AtsMotorNoise model =
+        AtsMotorNoiseImporter::LoadAsset(Absolute(arguments.Positional[0]), soundList, arguments.Positional[2]);
     if (model.MotorTracks().empty())
-        Fail("No tracks: the sound list " + arguments.Positional[1] + " does not exist.");
+        Fail("Section " + arguments.Positional[2] + " of " + soundList + " lists no tracks.");
     model.Volume = static_cast<float>(arguments.Volume);
 
     OfflineRenderer renderer(model, mixer, RenderOptions{arguments.FrameMs / 1000.0, arguments.Seconds});

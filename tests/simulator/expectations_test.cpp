@@ -61,7 +61,7 @@ TEST(Expectations, EachKindPassesAndFailsWithWhatTheRunShowed) {
         {"the train stops before 38 m", true, "the train stood at 0.50 s, 37.0 m"},
         {"the train stops before 37 m", false, "the front reached 37.0 m at 0.50 s"},
         {"the train stops between 36 m and 38 m", true, ""},
-        {"the train stops between 10 m and 36 m", false, "the train stood at 0.50 s, 37.0 m"},
+        {"the train stops between 10 m and 36 m", false, "the train stood only at 0.50 s, 37.0 m"},
         {"the train passes 37 m", true, "at 0.50 s"},
         {"the train passes 40 m", false, "no further than 37.0 m"},
         {"at end brake is 9", true, ""},
@@ -73,6 +73,26 @@ TEST(Expectations, EachKindPassesAndFailsWithWhatTheRunShowed) {
         EXPECT_EQ(results[0].Passed, c.passes) << results[0].Detail;
         EXPECT_NE(results[0].Detail.find(c.detail), std::string::npos) << results[0].Detail;
     }
+}
+
+TEST(Expectations, EveryStandCountsForStopsBetween) {
+    RunRecord run;
+    const double speeds[] = {10, 0, 0, 10, 0};
+    const double locations[] = {0, 5, 5, 5, 9};
+    for (int i = 0; i < 5; ++i) {
+        FrameRecord frame;
+        frame.TimeMs = i * 1000;
+        frame.Speed = speeds[i];
+        frame.Location = locations[i];
+        run.Frames.push_back(frame);
+    }
+    EXPECT_TRUE(EvaluateExpectations(Expectations("the train stops between 8 m and 10 m"), run)[0].Passed);
+    EXPECT_TRUE(EvaluateExpectations(Expectations("the train stops between 4 m and 6 m"), run)[0].Passed);
+    auto missed = EvaluateExpectations(Expectations("the train stops between 6 m and 8 m"), run)[0];
+    EXPECT_FALSE(missed.Passed);
+    EXPECT_EQ(missed.Detail, "the train stood only at 1.00 s, 5.0 m; 4.00 s, 9.0 m");
+    EXPECT_TRUE(EvaluateExpectations(Expectations("the train stops before 6 m"), run)[0].Passed);
+    EXPECT_FALSE(EvaluateExpectations(Expectations("the train stops before 5 m"), run)[0].Passed);
 }
 
 TEST(Expectations, StandsCountOnlyAfterMoving) {

@@ -126,6 +126,21 @@ private:
         return nullptr;
     }
 
+    // The first frame of every stand after the train has moved.
+    std::vector<const FrameRecord*> Stands() const {
+        std::vector<const FrameRecord*> stands;
+        bool moving = false, moved = false;
+        for (const auto& frame : _frames) {
+            if (frame.Speed != 0) {
+                moving = moved = true;
+            } else if (moving && moved) {
+                stands.push_back(&frame);
+                moving = false;
+            }
+        }
+        return stands;
+    }
+
     Outcome NoStand() const {
         bool moved = FirstFrom([](const FrameRecord& f) { return f.Speed != 0; }) != nullptr;
         if (!moved) return {false, "the train never moved"};
@@ -210,10 +225,14 @@ private:
                 return {true, "the train stood at " + Where(*stand)};
             }
             case When::StopsBetween: {
-                auto* stand = FirstStand();
-                if (!stand) return NoStand();
-                bool inside = stand->Location >= e.Location && stand->Location < e.Until;
-                return {inside, "the train stood at " + Where(*stand)};
+                if (!FirstStand()) return NoStand();
+                std::string stands;
+                for (const FrameRecord* stand : Stands()) {
+                    if (stand->Location >= e.Location && stand->Location < e.Until)
+                        return {true, "the train stood at " + Where(*stand)};
+                    stands += (stands.empty() ? "" : "; ") + Where(*stand);
+                }
+                return {false, "the train stood only at " + stands};
             }
             case When::Passes: {
                 auto* reached = FirstFrom([&](const FrameRecord& f) { return f.Location >= e.Location; });

@@ -107,7 +107,7 @@ struct Expectation {
         Always,      // every frame
         Never,       // no frame
         StopsBefore,   // the train comes to a stand after moving, its front not having reached Location
-        StopsBetween,  // the first stand after moving lies in [Location, Until)
+        StopsBetween,  // a stand after moving lies in [Location, Until)
         Passes,        // the front reaches Location
     };
     When Kind = When::AtEnd;

@@ -349,9 +349,8 @@ private:
             check.StopPoint = _frameLocation + static_cast<double>(data.Distance);
             check.Limit = static_cast<float>(AllowedSpeed(track, static_cast<double>(data.Distance)));
             check.Speed = speed;
-            double reach = 0;
-            for (const auto& point : track) reach = std::max(reach, point.Distance);
-            double from = std::min(location, check.StopPoint - reach);
+            // The pattern from where the module checked it to the stop point.
+            double from = std::min(check.Location, check.StopPoint);
             for (int i = 0; i <= 400; ++i) {
                 double x = from + (check.StopPoint - from) * i / 400.0;
                 check.Curve.push_back({x, AllowedSpeed(track, check.StopPoint - x)});
@@ -442,7 +441,7 @@ private:
         bool bellOn = Read(_looping, _bell);
         if (bellOn != _bellWasOn) {
             std::string text = bellOn ? "bell on" : "bell off";
-            if (bellOn) text += _timeMs <= StartUpMs ? " (start-up)" : " (warning)";
+            if (bellOn && _timeMs <= StartUpMs) text += " (start-up)";
             else if (_keysDown & (1u << KeyS)) text += " (acknowledged with S)";
             Add(RunEvent::Kind::Module, text);
         }

@@ -62,7 +62,9 @@ public:
         double top = 50;
         std::string body;
         body += Text(Left, 22, "SfAts simulator: " + PathText(_run.ScenarioFile.filename()), 15, "start", "bold");
-        if (!_run.Title.empty()) body += Text(Left, 40, _run.Title, 11, "start");
+        std::string title = _run.Title;
+        if (title.size() > 170) title = title.substr(0, 167) + "...";
+        if (!title.empty()) body += Text(Left, 40, title, 11, "start");
         if (frames.empty()) return Finish(body, 80);
 
         // Speed over distance.

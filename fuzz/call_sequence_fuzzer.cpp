@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "module/module_behaviours.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_debug.hpp"
@@ -35,9 +37,12 @@ namespace fs = std::filesystem;
 int32_t Panel[256];
 int32_t Sound[256];
 
+// Standard error as it was at start: run with -close_fd_mask=2, libFuzzer
+// silences the module's own reports of the errors it catches on standard error.
+int ReportDescriptor = 2;
+
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "call_sequence_fuzzer: violated: %s\n", what);
-    std::fflush(stderr);
+    dprintf(ReportDescriptor, "call_sequence_fuzzer: violated: %s\n", what);
     std::abort();
 }
 
@@ -381,6 +386,11 @@ void Step(FuzzedDataProvider& data) {
     }
 }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ReportDescriptor = dup(2);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);

@@ -5,14 +5,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <new>
-#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/driver/frame_scenario.hpp"
+#include "tools/driver/scratch_module.hpp"
 #include "tools/host/host_module.hpp"
 
 namespace {
@@ -42,16 +42,13 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view Usage =
     "usage: sfats-drive [options] MODULE\n"
-    "  --config DIR     files placed next to the module (default: a parameter file\n"
-    "                   naming a four-point stop-pattern table)\n"
+    "  --file PATH      a file placed next to the module; repeatable (default: a\n"
+    "                   parameter file naming a four-point stop-pattern table)\n"
     "  --cycles N       Load/Dispose cycles (default 1)\n"
     "  --frames N       steady frames per cycle (default 1000)\n"
     "  --state S        idle, warning or braking (default idle)\n"
     "The module is copied as SfAts.dll into a scratch directory with the files,\n"
     "so that the default section [SfAts.dll] applies on every system.\n";
-
-constexpr std::string_view DefaultParameters = "[SfAts.dll]\nStStopPatternTablePath = StopPattern.csv\n";
-constexpr std::string_view DefaultTable = "0,0\n50,25\n100,35\n200,50\n";
 
 long long Whole(const std::string& text) {
     size_t used = 0;
@@ -67,41 +64,12 @@ FrameScenario ScenarioNamed(std::string_view name) {
     throw std::invalid_argument("Unknown state " + std::string(name));
 }
 
-void Write(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-// A scratch copy of the module with its files; removed at the end.
-class ScratchModule {
-public:
-    ScratchModule(const fs::path& module, const std::string& config) {
-        std::random_device random;
-        _directory = fs::temp_directory_path() / ("sfats-drive-" + std::to_string(random()));
-        fs::create_directories(_directory);
-        fs::copy_file(module, Path());
-        if (config.empty()) {
-            Write(_directory / "PluginParameters.txt", DefaultParameters);
-            Write(_directory / "StopPattern.csv", DefaultTable);
-        } else {
-            for (const auto& entry : fs::directory_iterator(config))
-                fs::copy(entry.path(), _directory / entry.path().filename(), fs::copy_options::recursive);
-        }
-    }
-    ~ScratchModule() {
-        std::error_code ignored;
-        fs::remove_all(_directory, ignored);
-    }
-    fs::path Path() const { return _directory / "SfAts.dll"; }
-
-private:
-    fs::path _directory;
-};
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        std::string modulePath, config, stateName = "idle";
+        std::string modulePath, stateName = "idle";
+        std::vector<fs::path> files;
         long long cycles = 1, frames = 1000;
         for (int i = 1; i < argc; ++i) {
             std::string_view argument = argv[i];
@@ -112,8 +80,8 @@ int main(int argc, char** argv) {
             if (argument == "--help" || argument == "-h") {
                 std::cout << Usage;
                 return 0;
-            } else if (argument == "--config") {
-                config = value();
+            } else if (argument == "--file") {
+                files.emplace_back(value());
             } else if (argument == "--cycles") {
                 cycles = Whole(value());
             } else if (argument == "--frames") {
@@ -132,7 +100,7 @@ int main(int argc, char** argv) {
         }
         FrameScenario scenario = ScenarioNamed(stateName);
 
-        ScratchModule scratch(modulePath, config);
+        ScratchModule scratch(modulePath, files);
         HostModule module(scratch.Path().string());
         long long frameAllocations = 0, reached = 0, liveAfterFirst = 0, liveAfterLast = 0;
         for (long long cycle = 0; cycle < cycles; ++cycle) {

@@ -1,3 +1,8 @@
+# The hardening tests load the shipped module's behaviours in-process.
+if(TARGET hardening_tests)
+  target_sources(hardening_tests PRIVATE ${PROJECT_SOURCE_DIR}/module/sf_ats_behaviours.cpp)
+endif()
+
 # Runs of the native module through its exports by sfats-drive, which exits with
 # 1 when a frame allocates or Load/Dispose cycles leave allocations behind.
 #  - label "allocations": the counts, natively (the module's operator new is the program's);
@@ -8,6 +13,13 @@ if(WIN32 OR SFATS_SANITIZE OR NOT TARGET sfats-drive)
 endif()
 
 set(drive $<TARGET_FILE:sfats-drive>)
+# The shipped settings, when the module folder holds them; else sfats-drive's own.
+set(example_files)
+foreach(file PluginParameters.txt stop_pattern.txt)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/module/${file})
+    list(APPEND example_files --file ${PROJECT_SOURCE_DIR}/module/${file})
+  endif()
+endforeach()
 set(module_runs
     "load_dispose_cycles|$<TARGET_FILE:sfats_module>|--cycles|1000|--frames|10"
     "frames_idle|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|idle"
@@ -19,6 +31,7 @@ find_program(SFATS_VALGRIND valgrind)
 foreach(run IN LISTS module_runs)
   string(REPLACE "|" ";" arguments "${run}")
   list(POP_FRONT arguments name)
+  list(APPEND arguments ${example_files})
   add_test(NAME allocations.${name} COMMAND ${drive} ${arguments})
   set_tests_properties(allocations.${name} PROPERTIES LABELS allocations)
   if(SFATS_VALGRIND)

@@ -1,0 +1,216 @@
+// Bad settings files and what the user gets for each: the module loads, and
+// when it cannot run, every frame applies the emergency brake without
+// traction and the log holds one Error line naming the cause.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hardening/module_session.hpp"
+
+using namespace hardening_test;
+
+namespace {
+// The ASCII text in another Unicode form, with its byte-order mark.
+std::string Utf16Le(std::string_view text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text) out += {c, '\0'};
+    return out;
+}
+std::string Utf16Be(std::string_view text) {
+    std::string out = "\xFE\xFF";
+    for (char c : text) out += {'\0', c};
+    return out;
+}
+std::string Utf32Le(std::string_view text) {
+    std::string out("\xFF\xFE\0\0", 4);
+    for (char c : text) out += std::string{c, '\0', '\0', '\0'};
+    return out;
+}
+std::string Utf32Be(std::string_view text) {
+    std::string out("\0\0\xFE\xFF", 4);
+    for (char c : text) out += std::string{'\0', '\0', '\0', c};
+    return out;
+}
+
+std::string Parameters(std::string_view extraLines) { return std::string(GoodParameters) + std::string(extraLines); }
+
+// A file of the scratch directory: its bytes, or a directory of that name, or nothing.
+struct File {
+    enum class Kind { Text, Directory, Absent };
+    Kind Kind = Kind::Text;
+    std::string Bytes;
+};
+File Text(std::string bytes) { return File{File::Kind::Text, std::move(bytes)}; }
+const File Directory{File::Kind::Directory, {}};
+const File Absent{File::Kind::Absent, {}};
+
+void Place(const ScratchDirectory& directory, const std::string& name, const File& file) {
+    directory.Remove(name);
+    if (file.Kind == File::Kind::Text) directory.Write(name, file.Bytes);
+    if (file.Kind == File::Kind::Directory) std::filesystem::create_directory(directory.Path() / name);
+}
+
+// {P}, {T} and {D/} stand for the paths of the parameter file, the table and the
+// directory with its trailing separator.
+std::string Expand(std::string text, const ScratchDirectory& directory) {
+    const std::pair<std::string, std::string> names[] = {{"{P}", directory.PathOf("PluginParameters.txt")},
+                                                         {"{T}", directory.PathOf("stop_pattern.txt")},
+                                                         {"{D/}", directory.PathOf("")}};
+    for (const auto& [placeholder, value] : names)
+        for (size_t at; (at = text.find(placeholder)) != std::string::npos;) text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+struct BadInput {
+    const char* Name;
+    File ParameterFile;
+    File Table;
+    // The Error line after "AtsCore: Load: "; empty when the module runs normally.
+    std::string Error;
+    // A Warning line the module writes as well, if any.
+    std::string Warning = {};
+};
+
+const std::string LongName(5000, 'n');
+
+const std::vector<BadInput> BadInputs = {
+    // Missing and unreadable files
+    {"no parameter file", Absent, Text(std::string(GoodTable)),
+     "PluginParameters.txt: The section '[sfats.dll]' does not exist.",
+     "Continue running: AtsStorage: The file does not exist: {P}"},
+    {"a directory in place of the parameter file", Directory, Text(std::string(GoodTable)),
+     "PluginParameters.txt: The section '[sfats.dll]' does not exist.",
+     "Continue running: AtsStorage: The file does not exist: {P}"},
+    {"no stop-pattern table", Text(std::string(GoodParameters)), Absent,
+     "AtsStorage: The file does not exist: {T}"},
+    {"a directory in place of the table", Text(std::string(GoodParameters)), Directory,
+     "AtsStorage: The file does not exist: {T}"},
+    {"no table path", Text("[SfAts.dll]\nLong = 0\n"), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'ststoppatterntablepath' does not exist in section '[sfats.dll]'."},
+    {"an empty table path", Text("[SfAts.dll]\nStStopPatternTablePath =\n"), Text(std::string(GoodTable)),
+     "AtsStorage: The file does not exist: {D/}"},
+    {"the default section under another name", Text("[SfAts]\nStStopPatternTablePath = stop_pattern.txt\n"),
+     Text(std::string(GoodTable)), "PluginParameters.txt: The section '[sfats.dll]' does not exist."},
+    {"a table path far too long for the file system", Text("[SfAts.dll]\nStStopPatternTablePath = " + LongName + "\n"),
+     Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + LongName},
+
+    // Encodings and byte-order marks
+    {"an encoding the system does not know", Text("Version 1.0:no-such-encoding\n" + std::string(GoodParameters)),
+     Text(std::string(GoodTable)),
+     "AtsStorage: The encoding 'no-such-encoding' named in the header line is not known: {P}"},
+    {"an empty encoding name", Text("version 1.0:\n" + std::string(GoodParameters)), Text(std::string(GoodTable)),
+     "AtsStorage: The encoding '' named in the header line is not known: {P}"},
+    {"an encoding of the table the system does not know", Text(std::string(GoodParameters)),
+     Text("Version 1.0:klingon\n" + std::string(GoodTable)),
+     "AtsStorage: The encoding 'klingon' named in the header line is not known: {T}"},
+    {"a known encoding in the header", Text("BveTs Plugin Parameters 1.00:shift_jis\n" + std::string(GoodParameters)),
+     Text(std::string(GoodTable)), ""},
+    {"UTF-8 byte-order mark", Text("\xEF\xBB\xBF" + std::string(GoodParameters)),
+     Text("\xEF\xBB\xBF" + std::string(GoodTable)), ""},
+    {"UTF-16 little-endian", Text(Utf16Le(GoodParameters)), Text(Utf16Le(GoodTable)), ""},
+    {"UTF-16 big-endian", Text(Utf16Be(GoodParameters)), Text(Utf16Be(GoodTable)), ""},
+    {"UTF-32 little-endian", Text(Utf32Le(GoodParameters)), Text(Utf32Le(GoodTable)), ""},
+    {"UTF-32 big-endian", Text(Utf32Be(GoodParameters)), Text(Utf32Be(GoodTable)), ""},
+    {"a UTF-16 mark before 8-bit text", Text("\xFF\xFE" + std::string(GoodParameters)), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The section '[sfats.dll]' does not exist."},
+    {"a mark that overrides the header's encoding", Text("\xEF\xBB\xBFVersion 1.0:no-such-encoding\n" + std::string(GoodParameters)),
+     Text(std::string(GoodTable)),
+     "AtsStorage: The encoding 'no-such-encoding' named in the header line is not known: {P}"},
+    {"invalid UTF-8 in comments and unused keys", Text(Parameters("; \xC3\x28 \xFF\xFE\nUnused\x80 = \xED\xA0\x80\n")),
+     Text("# \xF8\x88\x80\x80\x80\n" + std::string(GoodTable)), ""},
+    {"invalid UTF-8 in the table path", Text("[SfAts.dll]\nStStopPatternTablePath = stop\xFF.txt\n"),
+     Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}stop\xEF\xBF\xBD.txt"},
+
+    // Repeated sections and keys
+    {"a repeated section", Text(Parameters("[ sfats.DLL ]\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The section '[sfats.dll]' occurs more than once."},
+    {"a repeated key", Text(Parameters("ststoppatterntablepath = other.txt\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'ststoppatterntablepath' occurs more than once in section '[sfats.dll]'."},
+    {"a repeated key in another section", Text(Parameters("[Other]\na = 1\nA = 2\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'a' occurs more than once in section '[other]'."},
+
+    // Numbers
+    {"an element number that is not a number", Text(Parameters("WhiteLamp = lamp\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'whitelamp' in section '[sfats.dll]': The value 'lamp' is not a whole number."},
+    {"an element number with a fraction", Text(Parameters("Bell = 1.5\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'bell' in section '[sfats.dll]': The value '1.5' is not a whole number."},
+    {"an element number beyond 32 bits", Text(Parameters("RedLamp = 2147483648\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'redlamp' in section '[sfats.dll]': The value '2147483648' is outside the range "
+     "of a 32-bit whole number."},
+    {"an element number beyond the panel", Text(Parameters("WhiteLamp = 256\n")), Text(std::string(GoodTable)),
+     "SfAts: The element number of PanelTypes.WhiteLamp is out of range (0 to 255): 256"},
+    {"a negative element number", Text(Parameters("ChimeLeft = -1\n")), Text(std::string(GoodTable)),
+     "SfAts: The element number of SoundTypes.ChimeLeft is out of range (0 to 255): -1"},
+    {"a beacon number that is not a number", Text(Parameters("Long = S\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'long' in section '[sfats.dll]': The value 'S' is not a whole number."},
+    {"an empty element number keeps the built-in one", Text(Parameters("WhiteLamp =\n")), Text(std::string(GoodTable)),
+     ""},
+    {"a distance that is not a number", Text(std::string(GoodParameters)), Text("0,0\nfifty,25\n"),
+     "Pattern: stop_pattern.txt: Row fifty: The value 'fifty' is not a number."},
+    {"a speed that is not a number", Text(std::string(GoodParameters)), Text("0,0\n50,fast\n"),
+     "Pattern: stop_pattern.txt: Row 50, track 0: The value 'fast' is not a number."},
+    {"a speed that is not-a-number", Text(std::string(GoodParameters)), Text("0,0\n50,NaN\n"),
+     "Pattern: stop_pattern.txt: Row 50, track 0: The value 'NaN' is not a number."},
+    {"a speed beyond double precision", Text(std::string(GoodParameters)), Text("0,0\n50,1e400\n"),
+     "Pattern: stop_pattern.txt: Row 50, track 0: The value '1e400' is outside the range of a double-precision number."},
+
+    // Empty tables
+    {"an empty table", Text(std::string(GoodParameters)), Text(""),
+     "AtsParser: The table has no rows: stop_pattern.txt"},
+    {"a table of comments and blank lines", Text(std::string(GoodParameters)), Text("# distance, speed\n\n  \n,5\n"),
+     "AtsParser: The table has no rows: stop_pattern.txt"},
+    {"a table with a header line only", Text(std::string(GoodParameters)), Text("Version 1.0\n"),
+     "AtsParser: The table has no rows: stop_pattern.txt"},
+    {"a table without speeds", Text(std::string(GoodParameters)), Text("0\n50\n100\n"),
+     "Pattern: stop_pattern.txt: The table has no speed column."},
+    {"a table whose first track is empty", Text(std::string(GoodParameters)), Text("0,,0\n50,,25\n"),
+     "Pattern: stop_pattern.txt: Track 0 has no points."},
+
+    // Very long lines
+    {"a comment line of a megabyte", Text(Parameters("; " + std::string(1 << 20, 'c') + "\n")),
+     Text(std::string(GoodTable)), ""},
+    {"a value of a megabyte", Text(Parameters("Unused = " + std::string(1 << 20, 'v') + "\n")),
+     Text(std::string(GoodTable)), ""},
+    {"a table row of 100000 speeds", Text(std::string(GoodParameters)),
+     Text([] {
+         std::string row = "0";
+         for (int i = 0; i < 100000; ++i) row += ",25";
+         return row + "\n50,25\n";
+     }()),
+     ""},
+};
+
+TEST(BadInputs, EachGivesTheUserItsError) {
+    for (const auto& input : BadInputs) {
+        SCOPED_TRACE(input.Name);
+        ScratchDirectory directory;
+        Place(directory, "PluginParameters.txt", input.ParameterFile);
+        Place(directory, "stop_pattern.txt", input.Table);
+        ModuleSession session(directory);
+        session.Start();
+        AtsHandles handles = session.Frames(3);
+        auto errors = session.Log().Texts(LogLevelType::Error);
+        if (input.Error.empty()) {
+            EXPECT_FALSE(AtsCore::IsFailSafe());
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            EXPECT_EQ(handles.Brake, 0);
+            EXPECT_EQ(handles.Power, 3);
+        } else {
+            EXPECT_TRUE(AtsCore::IsFailSafe());
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "AtsCore: Load: " + Expand(input.Error, directory));
+            EXPECT_EQ(handles.Brake, ModuleSession::Spec.BrakeNotches + 1);
+            EXPECT_EQ(handles.Power, 0);
+        }
+        auto warnings = session.Log().Texts(LogLevelType::Warning);
+        if (input.Warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            EXPECT_EQ(warnings, std::vector<std::string>{Expand(input.Warning, directory)});
+        }
+    }
+}
+}  // namespace

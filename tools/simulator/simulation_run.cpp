@@ -380,7 +380,7 @@ private:
                  " ms" + (_departureTimer ? "" : " (never started)") + ": " +
                  (stops ? "exceeded, the train is stopped at once" : "within the time"));
         } else if (kind == "Long") {
-            Note("  " + kind + ": warning");
+            Note("  " + kind + ": warning; hold S while line A4 is live within 5 s to acknowledge");
         } else if (kind == "Short") {
             Note("  " + kind + ": the train is stopped at once");
         }

@@ -58,7 +58,7 @@ AtsMotorNoise Model() {
 
 // Eight one-second tones at 22050 Hz, set up on the module's software device.
 std::vector<MotorTrack> Tracks() {
-    std::vector<motor_noise_render::ToneSpec> tones = motor_noise_render::ExampleTones();
+    std::vector<motor_noise_render::ToneRecipe> tones = motor_noise_render::ExampleTones();
     std::vector<MotorTrack> tracks;
     for (int index = 0; index < TrackCount; ++index) {
         const auto& tone = tones[static_cast<size_t>(index) % tones.size()];

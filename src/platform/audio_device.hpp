@@ -59,7 +59,7 @@ public:
 };
 
 // A sound buffer. Destroying it releases it. Operations report success; the
-// motor noise ignores the results where the design allows.
+// motor noise goes on whatever they report.
 class AudioBuffer {
 public:
     virtual ~AudioBuffer() = default;

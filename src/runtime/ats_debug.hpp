@@ -28,7 +28,7 @@ struct AtsDebug {
     static void Log(std::string_view message, LogLevelType level);
 
     // Concatenates the parts (texts, whole and floating-point numbers in their
-    // shortest decimal form) only when the level passes.
+    // shortest ordinary decimal form) only when the level passes.
     template <class... Parts> static void Log(LogLevelType level, const Parts&... parts) {
         if (!Passes(level)) return;
         std::string message;
@@ -43,8 +43,13 @@ struct AtsDebug {
     template <class T> static void Append(std::string& out, const T& part) {
         if constexpr (std::is_same_v<T, bool>) {
             out += part ? "true" : "false";
+        } else if constexpr (std::is_floating_point_v<T>) {
+            // Ordinary decimal form (never an exponent), shortest digits that read back exactly.
+            char buffer[400];
+            auto result = std::to_chars(buffer, buffer + sizeof buffer, part, std::chars_format::fixed);
+            out.append(buffer, result.ptr);
         } else if constexpr (std::is_arithmetic_v<T>) {
-            char buffer[64];
+            char buffer[32];
             auto result = std::to_chars(buffer, buffer + sizeof buffer, part);
             out.append(buffer, result.ptr);
         } else {

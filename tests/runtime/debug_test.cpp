@@ -83,3 +83,12 @@ TEST(AtsDebug, PartsAreJoinedInShortestDecimalForm) {
     ASSERT_EQ(capture.Texts().size(), 1u);
     EXPECT_EQ(capture.Texts()[0], "x=1.5 y=0.1 n=-42 true text");
 }
+
+TEST(AtsDebug, VerySmallAndLargeNumbersStayInOrdinaryDecimalForm) {
+    LevelGuard guard;
+    test_support::LogCapture capture;
+    AtsDebug::LogInfo(0.00001f, " ", 1e21, " ", -2.5e-7, " ", 1e300);
+    ASSERT_EQ(capture.Texts().size(), 1u);
+    EXPECT_EQ(capture.Texts()[0].substr(0, 47), "0.00001 1000000000000000000000 -0.00000025 1000");
+    EXPECT_EQ(capture.Texts()[0].find('e'), std::string::npos);
+}

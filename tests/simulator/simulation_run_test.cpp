@@ -59,6 +59,8 @@ const FrameRecord& FrameAt(const RunRecord& run, int32_t timeMs) {
 }  // namespace
 
 TEST(SimulationRun, BeaconsAreReportedBetweenFramesWhenTheFrontPassesThem) {
+    // The runs drive the pass-through module that CTest names.
+    if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
     TempFolder folder;
     RunRecord run = RunText(folder, Head +
                                         "[line]\nat 0 m beacon type=25 optional=250\nat 10.5 m beacon type=0\n"
@@ -87,6 +89,8 @@ TEST(SimulationRun, BeaconsAreReportedBetweenFramesWhenTheFrontPassesThem) {
 }
 
 TEST(SimulationRun, DriverPanelAndTrainFollowTheScenario) {
+    // The runs drive the pass-through module that CTest names.
+    if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
     TempFolder folder;
     RunRecord run = RunText(folder, Head +
                                         "[driver]\nat 0 s reverser forward\nat 300 ms tap A1\nat 500 ms hold S for 250 ms\n"
@@ -120,6 +124,8 @@ TEST(SimulationRun, DriverPanelAndTrainFollowTheScenario) {
 }
 
 TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
+    // The runs drive the pass-through module that CTest names.
+    if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
     TempFolder folder;
     folder.Write("config/tables/pattern.csv", "0,0\n");
     folder.Write("config/.hidden", "x");
@@ -143,6 +149,8 @@ TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
 }
 
 TEST(SimulationRun, AModuleThatCannotBeLoadedIsNamed) {
+    // The runs drive the pass-through module that CTest names.
+    if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
     TempFolder folder;
     folder.Write("config/PluginParameters.txt", "");
     folder.Write("not_a_module.so", "no library here");

@@ -7,7 +7,7 @@
 
 namespace motor_noise_render {
 
-struct ToneSpec {
+struct ToneRecipe {
     std::string FileName;
     uint32_t Fundamental;             // Hz; a whole number keeps one-second loops seamless
     std::vector<float> Harmonics;     // amplitude of harmonic 1, 2, ...
@@ -17,9 +17,9 @@ struct ToneSpec {
 };
 
 // The tones of the shipped example: low, middle and high motor tones and a gear whine.
-std::vector<ToneSpec> ExampleTones();
+std::vector<ToneRecipe> ExampleTones();
 
 // One second of the tone, mono, at sampleRate.
-std::vector<int16_t> SynthesizeTone(const ToneSpec& spec, uint32_t sampleRate);
+std::vector<int16_t> SynthesizeTone(const ToneRecipe& tone, uint32_t sampleRate);
 
 }  // namespace motor_noise_render

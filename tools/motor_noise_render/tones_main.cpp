@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     }
     constexpr uint32_t SampleRate = 22050;
     try {
-        for (const motor_noise_render::ToneSpec& tone : motor_noise_render::ExampleTones()) {
+        for (const motor_noise_render::ToneRecipe& tone : motor_noise_render::ExampleTones()) {
             std::string path = std::string(argv[1]) + "/" + tone.FileName;
             motor_noise_render::WriteWaveFile(path, SampleRate, 1,
                                               motor_noise_render::SynthesizeTone(tone, SampleRate));

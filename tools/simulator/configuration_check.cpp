@@ -75,13 +75,15 @@ std::string CheckReport(const ModuleConfiguration& configuration) {
         }
         text += "\n";
     }
-    size_t errors = configuration.LoadError ? 1 : 0, warnings = 0;
+    size_t errors = 0, warnings = 0;
     if (!configuration.Findings.empty()) text += "\nFindings:\n";
     for (const auto& finding : configuration.Findings) {
         bool error = finding.Severity == Finding::Level::Error;
         (error ? errors : warnings) += 1;
         text += std::string(error ? "  error:   " : "  warning: ") + finding.Text + "\n";
     }
+    // A rejected Load counts once, also when the findings name its cause.
+    if (errors == 0 && configuration.LoadError) errors = 1;
     text += "\nResult: " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
             (warnings == 1 ? " warning" : " warnings") + "\n";
     return text;

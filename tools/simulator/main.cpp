@@ -84,6 +84,11 @@ int Run(const std::vector<std::string>& arguments) {
     OutputFiles files = WriteRunOutputs(run, results);
 
     if (!quiet) std::cout << TimelineText(run, results) << "\n";
+    std::cout << "Timeline: " << PathText(files.Timeline) << "\n"
+              << "Frames:   " << PathText(files.Frames) << "\n"
+              << "Picture:  " << PathText(files.Picture) << "\n";
+    if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    std::cout << std::flush;
     size_t failed = 0;
     for (const auto& result : results) {
         if (result.Passed) continue;
@@ -91,10 +96,7 @@ int Run(const std::vector<std::string>& arguments) {
         std::cerr << PathText(*scenarioFile) << ":" << result.Source.Line << ": expectation failed: " << result.Source.Text
                   << "\n    " << result.Detail << "\n";
     }
-    std::cout << "Timeline: " << PathText(files.Timeline) << "\n"
-              << "Frames:   " << PathText(files.Frames) << "\n"
-              << "Picture:  " << PathText(files.Picture) << "\n";
-    if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    std::cerr << std::flush;
     std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
               << " expectations met\n";
     return failed ? ExitFailed : ExitPassed;

@@ -84,8 +84,10 @@ public:
 
     RunRecord Run() {
         if (_record.Configuration.LoadError)
-            Note("the module's configuration fails at Load: " + *_record.Configuration.LoadError +
-                 " (the module then runs in its fail-safe state)");
+            Note("the module's configuration fails at Load: " + *_record.Configuration.LoadError);
+        if (_record.Configuration.HasErrors())
+            Note("the configuration has errors (see above): the module's Load fails, and every frame then returns "
+                 "the emergency brake");
         HostModule host(PathText(_record.ModuleCopy));
         _host = &host;
         host.Load();
@@ -378,7 +380,7 @@ private:
                  " ms" + (_departureTimer ? "" : " (never started)") + ": " +
                  (stops ? "exceeded, the train is stopped at once" : "within the time"));
         } else if (kind == "Long") {
-            Note("  " + kind + ": warning");
+            Note("  " + kind + ": warning; hold S while line A4 is live within 5 s to acknowledge");
         } else if (kind == "Short") {
             Note("  " + kind + ": the train is stopped at once");
         }

@@ -270,10 +270,10 @@ void CheckFrame(const AtsHandles& handles) {
     Require(passes || brakes, "a frame returns the driver's positions or the emergency brake without traction");
 }
 
-void Frame(const AtsVehicleState& state) {
+void Frame(const AtsVehicleState& state, int32_t* panel = Panel, int32_t* sound = Sound) {
     Known().Vehicle = state;
     AtsHandles handles{};
-    Checked([&] { handles = AtsCore::Elapse(state, Panel, Sound); });
+    Checked([&] { handles = AtsCore::Elapse(state, panel, sound); });
     CheckFrame(handles);
 }
 
@@ -298,7 +298,7 @@ void MoveHandle(void (*move)(int32_t), int32_t position, int32_t AtsHandles::*fi
 
 void Step(FuzzedDataProvider& data) {
     Model& model = Known();
-    switch (data.ConsumeIntegralInRange(0, 17)) {
+    switch (data.ConsumeIntegralInRange(0, 18)) {
         case 0:
             Checked([] { AtsCore::Load(ModuleBehaviours()); });
             model.HasEnvironment = !AtsCore::IsFailSafe();
@@ -381,6 +381,12 @@ void Step(FuzzedDataProvider& data) {
             Checked([&] { AtsCore::KeyDown(key); });
             Run(data);
             Checked([&] { AtsCore::KeyUp(key); });
+            break;
+        }
+        case 18: {
+            // A host without one of the arrays: the module must not write through the null pointer.
+            bool withPanel = data.ConsumeBool();
+            Frame(Known().Vehicle, withPanel ? Panel : nullptr, withPanel ? nullptr : Sound);
             break;
         }
     }

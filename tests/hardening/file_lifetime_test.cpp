@@ -14,6 +14,7 @@
 #endif
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "hardening/module_session.hpp"
@@ -71,17 +72,22 @@ TEST(FileLifetime, AnUnreadableFileFailsTheLoadWithTheSystemsReason) {
 #if defined(_WIN32)
     GTEST_SKIP() << "access rights are not set by mode bits here";
 #else
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
     ScratchDirectory directory;
     directory.Write("PluginParameters.txt", GoodParameters);
     directory.Write("stop_pattern.txt", GoodTable);
     chmod(directory.PathOf("stop_pattern.txt").c_str(), 0);
-    ModuleSession session(directory);
-    session.Start();
-    EXPECT_TRUE(AtsCore::IsFailSafe());
-    EXPECT_EQ(session.Log().Texts(LogLevelType::Error),
-              std::vector<std::string>{"AtsCore: Load: AtsStorage: The file cannot be read: " +
-                                       directory.PathOf("stop_pattern.txt") + ": Permission denied"});
+    const std::string expected =
+        "AtsCore: Load: AtsStorage: The file cannot be read: " + directory.PathOf("stop_pattern.txt") + ": Permission denied";
+    // In a child process; the superuser reads every file, so there it first becomes nobody.
+    auto loadAsUser = [&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        ModuleSession session(directory);
+        session.Start();
+        bool reported = AtsCore::IsFailSafe() && session.Log().Texts(LogLevelType::Error) == std::vector{expected};
+        bool braked = session.Frame().Brake == ModuleSession::Spec.BrakeNotches + 1;
+        _exit(reported && braked ? 0 : 1);
+    };
+    EXPECT_EXIT(loadAsUser(), ::testing::ExitedWithCode(0), "");
 #endif
 }
 

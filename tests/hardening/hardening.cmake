@@ -21,10 +21,10 @@ foreach(file PluginParameters.txt stop_pattern.txt)
   endif()
 endforeach()
 set(module_runs
-    "load_dispose_cycles|$<TARGET_FILE:sfats_module>|--cycles|1000|--frames|10"
-    "frames_idle|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|idle"
-    "frames_warning|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|warning"
-    "frames_braking|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|braking"
+    "load_dispose_cycles|$<TARGET_FILE:sfats_module>|--cycles|1000|--frames|10|--expect-state"
+    "frames_idle|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|idle|--expect-state"
+    "frames_warning|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|warning|--expect-state"
+    "frames_braking|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|braking|--expect-state"
     "pass_through|$<TARGET_FILE:pass_through_module>|--cycles|100|--frames|100")
 
 find_program(SFATS_VALGRIND valgrind)
@@ -42,3 +42,17 @@ foreach(run IN LISTS module_runs)
     set_tests_properties(memcheck.${name} PROPERTIES LABELS memcheck TIMEOUT 300)
   endif()
 endforeach()
+
+# The simulator's shipped scenarios, end to end under memcheck: module, tool and train model.
+if(SFATS_VALGRIND AND TARGET sfats-sim)
+  file(GLOB memcheck_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/scenarios/*.scenario)
+  foreach(scenario IN LISTS memcheck_scenarios)
+    get_filename_component(name ${scenario} NAME_WE)
+    add_test(NAME memcheck.scenario_${name}
+             COMMAND ${SFATS_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=full
+                     --errors-for-leak-kinds=definite,indirect,possible --show-leak-kinds=definite,indirect,possible
+                     --quiet $<TARGET_FILE:sfats-sim> run ${scenario} --module $<TARGET_FILE:sfats_module>
+                     --out ${PROJECT_BINARY_DIR}/memcheck-runs/${name} --quiet)
+    set_tests_properties(memcheck.scenario_${name} PROPERTIES LABELS memcheck TIMEOUT 300)
+  endforeach()
+endif()

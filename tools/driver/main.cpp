@@ -47,6 +47,7 @@ constexpr std::string_view Usage =
     "  --cycles N       Load/Dispose cycles (default 1)\n"
     "  --frames N       steady frames per cycle (default 1000)\n"
     "  --state S        idle, warning or braking (default idle)\n"
+    "  --expect-state   exit with 1 unless every cycle reached the state\n"
     "The module is copied as SfAts.dll into a scratch directory with the files,\n"
     "so that the default section [SfAts.dll] applies on every system.\n";
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         std::string modulePath, stateName = "idle";
         std::vector<fs::path> files;
         long long cycles = 1, frames = 1000;
+        bool expectState = false;
         for (int i = 1; i < argc; ++i) {
             std::string_view argument = argv[i];
             auto value = [&]() -> std::string {
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
                 frames = Whole(value());
             } else if (argument == "--state") {
                 stateName = value();
+            } else if (argument == "--expect-state") {
+                expectState = true;
             } else if (!argument.empty() && argument[0] == '-') {
                 throw std::invalid_argument("Unknown option " + std::string(argument));
             } else {
@@ -121,6 +125,10 @@ int main(int argc, char** argv) {
                   << "allocations per frame " << (totalFrames ? static_cast<double>(frameAllocations) / totalFrames : 0.0)
                   << ", allocations alive after the first cycle " << liveAfterFirst << ", after the last "
                   << liveAfterLast << '\n';
+        if (expectState && reached != cycles) {
+            std::cerr << "sfats-drive: the module did not reach the state " << stateName << '\n';
+            return 1;
+        }
         if (frameAllocations != 0) {
             std::cerr << "sfats-drive: frames allocated memory\n";
             return 1;

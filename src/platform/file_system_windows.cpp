@@ -54,28 +54,15 @@ size_t ReadOnlyFile::Read(char* buffer, size_t size) {
     return total;
 }
 
-std::string ReadOnlyFile::ReadToEnd() {
-    std::string bytes;
-    size_t chunk = 64 * 1024;
+size_t ReadOnlyFile::SizeHint() {
     LARGE_INTEGER size{};
     if (GetFileSizeEx(AsHandle(_handle), &size) && size.QuadPart > 0 &&
         static_cast<unsigned long long>(size.QuadPart) < (1ull << 31))
-        chunk = std::max(chunk, static_cast<size_t>(size.QuadPart) + 1);
-    for (;;) {
-        size_t used = bytes.size();
-        bytes.resize(used + chunk);
-        size_t count = Read(bytes.data() + used, chunk);
-        bytes.resize(used + count);
-        if (count < chunk) return bytes;
-    }
+        return static_cast<size_t>(size.QuadPart);
+    return 0;
 }
 
-std::string JoinPath(std::string_view directory, std::string_view path) {
-    std::string joined(directory);
-    if (joined.empty() || (joined.back() != '\\' && joined.back() != '/' && joined.back() != ':')) joined += '\\';
-    joined += path;
-    return joined;
-}
+const char PathSeparator = '\\';
 
 std::string NativePath(std::string_view path) { return std::string(path); }
 }  // namespace platform

@@ -9,18 +9,7 @@ namespace platform {
 namespace {
 [[noreturn]] void ThrowLastError() {
     DWORD error = GetLastError();
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason;
-    if (length > 0 && text != nullptr) {
-        std::wstring_view view(text, length);
-        while (!view.empty() && (view.back() == L'\r' || view.back() == L'\n' || view.back() == L' '))
-            view.remove_suffix(1);
-        reason = WideToUtf8(view);
-    }
-    if (text != nullptr) LocalFree(text);
+    std::string reason = SystemErrorText(error);
     if (reason.empty()) reason = "System error " + std::to_string(error) + ".";
     throw FileSystemError(reason);
 }

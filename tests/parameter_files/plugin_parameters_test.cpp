@@ -13,17 +13,12 @@
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 
-using test_support::MessageOf;
-using test_support::TemporaryFolder;
 using test_support::LogCapture;
+using test_support::MessageOf;
+using test_support::NativeSeparator;
+using test_support::TemporaryFolder;
 
 namespace {
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
-
 const char* const Parameters =
     "[ sfats.DLL ]\n"
     "Text = a b  ; comment\n"
@@ -49,7 +44,7 @@ TEST(AtsPluginParameters, Getters) {
     LogCapture log;
     AtsPluginParameters parameters;
     EXPECT_EQ(log.Texts(LogLevelType::Information).back(),
-              "AtsStorage: ReadText: Load: " + folder.Directory() + Separator + "PluginParameters.txt");
+              "AtsStorage: ReadText: Load: " + folder.Directory() + NativeSeparator + "PluginParameters.txt");
 
     EXPECT_EQ(parameters.GetParameterAsString("TEXT"), "a b  ");
     EXPECT_EQ(parameters.GetParameterAsString("text", "OTHER"), "elsewhere");
@@ -99,7 +94,7 @@ TEST(AtsPluginParameters, MissingFileGivesEmptyParameters) {
     AtsPluginParameters parameters;
     EXPECT_EQ(log.Texts(LogLevelType::Warning),
               std::vector<std::string>{"Continue running: AtsStorage: The file does not exist: " + folder.Directory() +
-                                       Separator + "PluginParameters.txt"});
+                                       NativeSeparator + "PluginParameters.txt"});
     EXPECT_EQ(MessageOf<KeyNotFoundError>([&] { parameters.GetParameterAsString("WhiteLamp"); }),
               "PluginParameters.txt: The section '[sfats.dll]' does not exist.");
     EXPECT_EQ(MessageOf<KeyNotFoundError>([&] { parameters.GetParameterAsBoolean("x", "Any"); }),

@@ -17,16 +17,11 @@
 #endif
 
 using test_support::LogCapture;
+using test_support::NativeSeparator;
 using test_support::TemporaryFolder;
 using test_support::Utf8;
 
 namespace {
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
-
 std::string Utf16(std::u16string_view text, bool bigEndian) {
     std::string bytes;
     for (char16_t unit : text) {
@@ -99,7 +94,7 @@ TEST(AtsStorage, RelativeAndRootedPaths) {
     std::string path = folder.Write("PluginParameters.txt", "a=1\n");
     LogCapture log;
     EXPECT_EQ(AtsStorage::ReadText("PluginParameters.txt"), "a=1\n");
-    std::string joined = folder.Directory() + Separator + "PluginParameters.txt";
+    std::string joined = folder.Directory() + NativeSeparator + "PluginParameters.txt";
     EXPECT_EQ(log.Texts(LogLevelType::Information).back(), "AtsStorage: ReadText: Load: " + joined);
 
     log.Clear();
@@ -110,7 +105,7 @@ TEST(AtsStorage, RelativeAndRootedPaths) {
     folder.Write("tables/stop pattern.csv", "0,1\n");
     log.Clear();
     EXPECT_EQ(AtsStorage::ReadText("tables\\stop pattern.csv"), "0,1\n");
-    std::string nested = folder.Directory() + Separator + "tables" + Separator + "stop pattern.csv";
+    std::string nested = folder.Directory() + NativeSeparator + "tables" + NativeSeparator + "stop pattern.csv";
     EXPECT_EQ(log.Texts(LogLevelType::Information).back(), "AtsStorage: ReadText: Load: " + nested);
 }
 
@@ -131,7 +126,7 @@ TEST(AtsStorage, MissingFileIsReportedWithoutReading) {
             ADD_FAILURE() << "no error";
         } catch (const FileNotFoundError& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "AtsStorage: The file does not exist: " + folder.Directory() + Separator + name);
+                      "AtsStorage: The file does not exist: " + folder.Directory() + NativeSeparator + name);
         }
         for (const auto& line : log.Texts()) EXPECT_EQ(line.find("AtsStorage"), std::string::npos) << line;
     }

@@ -27,6 +27,14 @@ private:
     std::vector<std::pair<LogLevelType, std::string>> _lines;
 };
 
+// The separator the system's paths use, and platform::JoinPath inserts; stated
+// here on its own so that the tests check the platform's choice.
+#ifdef _WIN32
+inline constexpr char NativeSeparator = '\\';
+#else
+inline constexpr char NativeSeparator = '/';
+#endif
+
 // Value of an environment variable, or the empty text.
 std::string EnvironmentValue(const char* name);
 

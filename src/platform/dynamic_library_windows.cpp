@@ -9,17 +9,7 @@ namespace platform {
 namespace {
 std::string LastError() {
     DWORD code = GetLastError();
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason;
-    if (length != 0 && text != nullptr) {
-        reason = WideToUtf8(std::wstring_view(text, length));
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-            reason.pop_back();
-    }
-    if (text != nullptr) LocalFree(text);
+    std::string reason = SystemErrorText(code);
     return reason.empty() ? "error " + std::to_string(code) : reason + " (error " + std::to_string(code) + ")";
 }
 

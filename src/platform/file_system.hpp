@@ -33,6 +33,9 @@ public:
     std::string ReadToEnd();
 
 private:
+    // The file's size where the system tells it and it fits in memory, else 0.
+    size_t SizeHint();
+
     // POSIX file descriptor or Windows HANDLE.
     intptr_t _handle;
 };
@@ -49,8 +52,10 @@ inline std::string_view LastPathComponent(std::string_view path) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-// directory, a separator unless it ends with one or with ":", then path. The
-// separator is "\" on Windows and "/" elsewhere.
+// The separator JoinPath inserts: "\" on Windows, "/" elsewhere.
+extern const char PathSeparator;
+
+// directory, a separator unless it ends with one or with ":", then path.
 std::string JoinPath(std::string_view directory, std::string_view path);
 
 // The path as the system opens it: on POSIX a "\" (as written in files made on

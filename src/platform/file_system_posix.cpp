@@ -43,27 +43,13 @@ size_t ReadOnlyFile::Read(char* buffer, size_t size) {
     return total;
 }
 
-std::string ReadOnlyFile::ReadToEnd() {
-    std::string bytes;
+size_t ReadOnlyFile::SizeHint() {
     struct stat status {};
-    size_t chunk = 64 * 1024;
-    if (fstat(static_cast<int>(_handle), &status) == 0 && status.st_size > 0)
-        chunk = std::max(chunk, static_cast<size_t>(status.st_size) + 1);
-    for (;;) {
-        size_t used = bytes.size();
-        bytes.resize(used + chunk);
-        size_t count = Read(bytes.data() + used, chunk);
-        bytes.resize(used + count);
-        if (count < chunk) return bytes;
-    }
+    if (fstat(static_cast<int>(_handle), &status) == 0 && status.st_size > 0) return static_cast<size_t>(status.st_size);
+    return 0;
 }
 
-std::string JoinPath(std::string_view directory, std::string_view path) {
-    std::string joined(directory);
-    if (joined.empty() || (joined.back() != '/' && joined.back() != '\\' && joined.back() != ':')) joined += '/';
-    joined += path;
-    return joined;
-}
+const char PathSeparator = '/';
 
 std::string NativePath(std::string_view path) {
     std::string native(path);

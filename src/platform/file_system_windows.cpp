@@ -9,18 +9,7 @@ namespace platform {
 namespace {
 [[noreturn]] void ThrowLastError() {
     DWORD error = GetLastError();
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason;
-    if (length > 0 && text != nullptr) {
-        std::wstring_view view(text, length);
-        while (!view.empty() && (view.back() == L'\r' || view.back() == L'\n' || view.back() == L' '))
-            view.remove_suffix(1);
-        reason = WideToUtf8(view);
-    }
-    if (text != nullptr) LocalFree(text);
+    std::string reason = SystemErrorText(error);
     if (reason.empty()) reason = "System error " + std::to_string(error) + ".";
     throw FileSystemError(reason);
 }
@@ -54,28 +43,15 @@ size_t ReadOnlyFile::Read(char* buffer, size_t size) {
     return total;
 }
 
-std::string ReadOnlyFile::ReadToEnd() {
-    std::string bytes;
-    size_t chunk = 64 * 1024;
+size_t ReadOnlyFile::SizeHint() {
     LARGE_INTEGER size{};
     if (GetFileSizeEx(AsHandle(_handle), &size) && size.QuadPart > 0 &&
         static_cast<unsigned long long>(size.QuadPart) < (1ull << 31))
-        chunk = std::max(chunk, static_cast<size_t>(size.QuadPart) + 1);
-    for (;;) {
-        size_t used = bytes.size();
-        bytes.resize(used + chunk);
-        size_t count = Read(bytes.data() + used, chunk);
-        bytes.resize(used + count);
-        if (count < chunk) return bytes;
-    }
+        return static_cast<size_t>(size.QuadPart);
+    return 0;
 }
 
-std::string JoinPath(std::string_view directory, std::string_view path) {
-    std::string joined(directory);
-    if (joined.empty() || (joined.back() != '\\' && joined.back() != '/' && joined.back() != ':')) joined += '\\';
-    joined += path;
-    return joined;
-}
+const char PathSeparator = '\\';
 
 std::string NativePath(std::string_view path) { return std::string(path); }
 }  // namespace platform

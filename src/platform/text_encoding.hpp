@@ -10,6 +10,9 @@ namespace platform {
 #ifdef _WIN32
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
+// The system's message for an error code (as GetLastError gives it) in UTF-8,
+// without trailing line breaks and blanks; empty when the system has none.
+std::string SystemErrorText(unsigned long code);
 #endif
 
 // An encoding that the system's character-set conversion knows.

@@ -28,6 +28,22 @@ std::string WideToUtf8(std::wstring_view text) {
     return narrow;
 }
 
+std::string SystemErrorText(unsigned long code) {
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length > 0 && text != nullptr) {
+        std::wstring_view view(text, length);
+        while (!view.empty() && (view.back() == L'\r' || view.back() == L'\n' || view.back() == L' '))
+            view.remove_suffix(1);
+        reason = WideToUtf8(view);
+    }
+    if (text != nullptr) LocalFree(text);
+    return reason;
+}
+
 namespace {
 // IID of IMultiLanguage2, which mingw's uuid library does not carry.
 constexpr GUID MultiLanguage2Id = {0xDCCFC164, 0x2B38, 0x11D2, {0xB7, 0xEC, 0x00, 0xC0, 0x4F, 0x8F, 0x5D, 0x9A}};

@@ -4,27 +4,20 @@
 #include "motor_noise_test_support.hpp"
 #include "platform/file_system.hpp"
 #include "runtime/ats_error.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/test_support.hpp"
 
 using namespace motor_noise_test;
+using test_support::MessageOf;
+using test_support::TemporaryFolder;
 
 namespace {
-template <class Error, class Action> std::string MessageOf(Action&& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        return std::string("other error: ") + error.what();
-    }
-    return "no error";
-}
-
 const char* const Definition =
     "[Power]\nFrequency = power_pitch.csv\nVolume = power_volume.csv\n"
     "[Brake]\nFrequency = brake_pitch.csv\nVolume = brake_volume.csv\n";
 
 // A definition with its four tables in folder (relative to the asset folder).
-std::string WriteAsset(const AssetFolder& folder, const std::string& folderName = "asset",
+std::string WriteAsset(const TemporaryFolder& folder, const std::string& folderName = "asset",
                        const std::string& definition = Definition) {
     folder.Write(folderName + "/power_pitch.csv", "0, 1, 0.5\n100, 2, 1.5\n");
     folder.Write(folderName + "/power_volume.csv", "0, 1\n");
@@ -39,7 +32,7 @@ protected:
     void TearDown() override { AtsMotorNoise::Cleanup(); }
     void OpenDevice() { AtsMotorNoise::Startup(std::make_unique<ScriptedAudioDevice>(Log, "device")); }
 
-    AssetFolder Folder;
+    TemporaryFolder Folder{TemporaryFolder::Use::ModuleDirectory};
     std::shared_ptr<std::vector<std::string>> Log = std::make_shared<std::vector<std::string>>();
 };
 }  // namespace

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -22,7 +19,6 @@
 #include "motor_noise/ats_motor_noise.hpp"
 #include "motor_noise/motor_audio.hpp"
 #include "platform/software_audio_device.hpp"
-#include "runtime/ats_module.hpp"
 
 namespace motor_noise_test {
 
@@ -207,44 +203,6 @@ inline RecordingBuffer& RecordingBufferOf(const MotorAudio& audio) {
     if (buffer == nullptr) throw std::logic_error("the sound has no recording buffer");
     return *buffer;
 }
-
-// A temporary folder that stands for the module's directory while alive.
-class AssetFolder {
-public:
-    AssetFolder() {
-        static int counter = 0;
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        _root = std::filesystem::temp_directory_path() /
-                ("sfats-motor-noise-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(_root);
-        AtsModule::SetModulePath(Path("SfAts.dll"));
-    }
-    ~AssetFolder() {
-        AtsModule::SetModulePath(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(_root, ignored);
-    }
-    AssetFolder(const AssetFolder&) = delete;
-    AssetFolder& operator=(const AssetFolder&) = delete;
-
-    // The full path of name (may hold sub-folders, written with "/").
-    std::string Path(const std::string& name) const { return Utf8((_root / name).make_preferred()); }
-    // Writes bytes to name and returns its full path.
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::filesystem::path path = (_root / name).make_preferred();
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return Utf8(path);
-    }
-    std::string Directory() const { return Utf8(_root); }
-
-private:
-    static std::string Utf8(const std::filesystem::path& path) {
-        auto text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
-    std::filesystem::path _root;
-};
 
 // Opens a mono software mixer as the module's device and cleans up afterwards.
 class SoftwareDeviceTest : public ::testing::Test {

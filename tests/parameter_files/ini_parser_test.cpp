@@ -6,6 +6,7 @@
 
 #include "parameter_files/ats_parser.hpp"
 #include "runtime/ats_error.hpp"
+#include "support/test_support.hpp"
 
 // Reaches the parser's private line cleaning.
 struct AtsParserAccess {
@@ -16,21 +17,11 @@ struct AtsParserAccess {
     }
 };
 
+using test_support::MessageOf;
+using test_support::Utf8;
+
 namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
-
-template <class Error, class Action> std::string MessageOf(Action&& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        return std::string("wrong kind: ") + error.what();
-    }
-    return "no error";
-}
 }  // namespace
 
 TEST(AtsParser, LineCleaning) {

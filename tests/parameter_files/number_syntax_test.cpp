@@ -11,10 +11,10 @@
 #include "runtime/ats_error.hpp"
 #include "support/test_support.hpp"
 
+using test_support::Utf8;
+
 namespace {
 enum class Expect { Value, Format, Overflow };
-
-std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
 // Rewrites a number written with "." and "," into the user's separators, so
 // the tables hold for any regional settings.

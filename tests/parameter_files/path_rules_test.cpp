@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "support/test_support.hpp"
 
 TEST(PathRules, RootedJoinedAndLastComponent) {
     struct Case {
@@ -24,11 +25,7 @@ TEST(PathRules, RootedJoinedAndLastComponent) {
 }
 
 TEST(PathRules, JoinAddsOneSeparator) {
-#ifdef _WIN32
-    const std::string separator = "\\";
-#else
-    const std::string separator = "/";
-#endif
+    const std::string separator(1, test_support::NativeSeparator);
     struct Case {
         const char* directory;
         const char* path;

@@ -7,33 +7,18 @@
 
 #include "parameter_files/ats_named_io_array_extensions.hpp"
 #include "parameter_files/ats_plugin_parameters.hpp"
-#include "parameter_files_support.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_error.hpp"
 #include "runtime/ats_simulation_environment.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 
-using parameter_files_test::ModuleFolder;
 using test_support::LogCapture;
+using test_support::MessageOf;
+using test_support::NativeSeparator;
+using test_support::TemporaryFolder;
 
 namespace {
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
-
-template <class Error, class Action> std::string MessageOf(Action&& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        return std::string("wrong kind: ") + error.what();
-    }
-    return "no error";
-}
-
 const char* const Parameters =
     "[ sfats.DLL ]\n"
     "Text = a b  ; comment\n"
@@ -54,12 +39,12 @@ const char* const Parameters =
 }  // namespace
 
 TEST(AtsPluginParameters, Getters) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     folder.Write("PluginParameters.txt", Parameters);
     LogCapture log;
     AtsPluginParameters parameters;
     EXPECT_EQ(log.Texts(LogLevelType::Information).back(),
-              "AtsStorage: ReadText: Load: " + folder.Directory() + Separator + "PluginParameters.txt");
+              "AtsStorage: ReadText: Load: " + folder.Directory() + NativeSeparator + "PluginParameters.txt");
 
     EXPECT_EQ(parameters.GetParameterAsString("TEXT"), "a b  ");
     EXPECT_EQ(parameters.GetParameterAsString("text", "OTHER"), "elsewhere");
@@ -82,7 +67,7 @@ TEST(AtsPluginParameters, Getters) {
 }
 
 TEST(AtsPluginParameters, GetterErrors) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     folder.Write("PluginParameters.txt", Parameters);
     AtsPluginParameters parameters;
     const std::string context = "PluginParameters.txt: The key ";
@@ -104,12 +89,12 @@ TEST(AtsPluginParameters, GetterErrors) {
 }
 
 TEST(AtsPluginParameters, MissingFileGivesEmptyParameters) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     LogCapture log;
     AtsPluginParameters parameters;
     EXPECT_EQ(log.Texts(LogLevelType::Warning),
               std::vector<std::string>{"Continue running: AtsStorage: The file does not exist: " + folder.Directory() +
-                                       Separator + "PluginParameters.txt"});
+                                       NativeSeparator + "PluginParameters.txt"});
     EXPECT_EQ(MessageOf<KeyNotFoundError>([&] { parameters.GetParameterAsString("WhiteLamp"); }),
               "PluginParameters.txt: The section '[sfats.dll]' does not exist.");
     EXPECT_EQ(MessageOf<KeyNotFoundError>([&] { parameters.GetParameterAsBoolean("x", "Any"); }),
@@ -130,7 +115,7 @@ TEST(AtsPluginParameters, OtherReadErrorsFailTheEnvironment) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleFolder folder;
+        TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
         std::string path = folder.Write("PluginParameters.txt", c.file);
         std::string message = c.message != nullptr ? std::string(c.message)
                                                    : "AtsStorage: The encoding 'no-such' named in the header line is "
@@ -147,7 +132,7 @@ TEST(AtsPluginParameters, OtherReadErrorsFailTheEnvironment) {
 }
 
 TEST(AtsPluginParameters, FindParameterAndParseIndex) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     folder.Write("PluginParameters.txt", "[SfAts.dll]\nA = 12 \nB=x1\nC=99999999999\nD=\n[Other]\nE=1\n");
     AtsPluginParameters parameters;
     EXPECT_EQ(parameters.FindParameter("a"), "12 ");
@@ -205,7 +190,7 @@ TEST(AtsNamedIoArrayExtensions, NamedIndicesFromParameters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleFolder folder;
+        TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
         if (c.file != nullptr) folder.Write("PluginParameters.txt", c.file);
         LoadedEnvironment environment;
         ASSERT_NE(AtsSimulationEnvironment::Instance(), nullptr);
@@ -220,7 +205,7 @@ TEST(AtsNamedIoArrayExtensions, NamedIndicesFromParameters) {
 }
 
 TEST(AtsNamedIoArrayExtensions, ValueThatIsNoWholeNumberFails) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     folder.Write("PluginParameters.txt", "[SfAts.dll]\nRedLamp=two\n");
     LoadedEnvironment environment;
     std::array<int32_t, 256> panel{};

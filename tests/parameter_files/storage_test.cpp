@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "parameter_files/ats_storage.hpp"
-#include "parameter_files_support.hpp"
 #include "runtime/ats_error.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 
 #ifdef _WIN32
@@ -15,16 +16,12 @@
 #include <unistd.h>
 #endif
 
-using parameter_files_test::ModuleFolder;
 using test_support::LogCapture;
+using test_support::NativeSeparator;
+using test_support::TemporaryFolder;
+using test_support::Utf8;
 
 namespace {
-#ifdef _WIN32
-constexpr char Separator = '\\';
-#else
-constexpr char Separator = '/';
-#endif
-
 std::string Utf16(std::u16string_view text, bool bigEndian) {
     std::string bytes;
     for (char16_t unit : text) {
@@ -41,8 +38,6 @@ std::string Utf32(std::u32string_view text, bool bigEndian) {
         for (int k = 0; k < 4; ++k) bytes += static_cast<char>(c >> (8 * (bigEndian ? 3 - k : k)));
     return bytes;
 }
-
-std::string Utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
 // "BveTs Map 2.02:shift_jis", then [SfAts], 表示=白色灯 and Path=表\停止.csv, in
 // Shift_JIS with CR LF. 表 is 95 5C: its second byte is the backslash code.
@@ -77,7 +72,7 @@ TEST(AtsStorage, HeaderLinesAndTheirEncodings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
-        ModuleFolder folder;
+        TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
         std::string file = std::string(c.firstLine) + "\r\nbody=1\r\n";
         std::string path = folder.Write("file.txt", file);
         if (c.unknownEncoding != nullptr) {
@@ -95,11 +90,11 @@ TEST(AtsStorage, HeaderLinesAndTheirEncodings) {
 }
 
 TEST(AtsStorage, RelativeAndRootedPaths) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     std::string path = folder.Write("PluginParameters.txt", "a=1\n");
     LogCapture log;
     EXPECT_EQ(AtsStorage::ReadText("PluginParameters.txt"), "a=1\n");
-    std::string joined = folder.Directory() + Separator + "PluginParameters.txt";
+    std::string joined = folder.Directory() + NativeSeparator + "PluginParameters.txt";
     EXPECT_EQ(log.Texts(LogLevelType::Information).back(), "AtsStorage: ReadText: Load: " + joined);
 
     log.Clear();
@@ -110,18 +105,18 @@ TEST(AtsStorage, RelativeAndRootedPaths) {
     folder.Write("tables/stop pattern.csv", "0,1\n");
     log.Clear();
     EXPECT_EQ(AtsStorage::ReadText("tables\\stop pattern.csv"), "0,1\n");
-    std::string nested = folder.Directory() + Separator + "tables" + Separator + "stop pattern.csv";
+    std::string nested = folder.Directory() + NativeSeparator + "tables" + NativeSeparator + "stop pattern.csv";
     EXPECT_EQ(log.Texts(LogLevelType::Information).back(), "AtsStorage: ReadText: Load: " + nested);
 }
 
 TEST(AtsStorage, NamesOutsideAscii) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     folder.Write(Utf8(u8"日本語/パラメータ.txt"), "k=v\n");
     EXPECT_EQ(AtsStorage::ReadText(Utf8(u8"日本語/パラメータ.txt")), "k=v\n");
 }
 
 TEST(AtsStorage, MissingFileIsReportedWithoutReading) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     folder.Write("folder/inside.txt", "x");
     for (const char* name : {"missing.txt", "folder"}) {
         SCOPED_TRACE(name);
@@ -131,7 +126,7 @@ TEST(AtsStorage, MissingFileIsReportedWithoutReading) {
             ADD_FAILURE() << "no error";
         } catch (const FileNotFoundError& error) {
             EXPECT_EQ(std::string(error.what()),
-                      "AtsStorage: The file does not exist: " + folder.Directory() + Separator + name);
+                      "AtsStorage: The file does not exist: " + folder.Directory() + NativeSeparator + name);
         }
         for (const auto& line : log.Texts()) EXPECT_EQ(line.find("AtsStorage"), std::string::npos) << line;
     }
@@ -161,7 +156,7 @@ TEST(AtsStorage, TextIsReturnedWithItsLineBreaks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleFolder folder;
+        TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
         folder.Write("file.txt", c.file);
         EXPECT_EQ(AtsStorage::ReadText("file.txt"), c.text);
     }
@@ -183,11 +178,11 @@ TEST(AtsStorage, ByteOrderMarks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleFolder folder;
+        TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
         folder.Write("file.txt", c.file);
         EXPECT_EQ(AtsStorage::ReadText("file.txt"), body);
     }
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     folder.Write("odd.txt", std::string("\xFF\xFE") + Utf16(u"a=1", false) + "\x41");
     EXPECT_EQ(AtsStorage::ReadText("odd.txt"), "a=1\xEF\xBF\xBD");
     folder.Write("lone.txt", std::string("\xFE\xFF") + Utf16(u"\xD800x", true));
@@ -210,14 +205,14 @@ TEST(AtsStorage, EncodingsNamedInTheHeader) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleFolder folder;
+        TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
         folder.Write("file.txt", c.file);
         EXPECT_EQ(AtsStorage::ReadText("file.txt"), c.text);
     }
 }
 
 TEST(AtsStorage, LongFirstLines) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     std::string longLine(10000, 'x');
     folder.Write("plain.txt", longLine + "\n=1");
     EXPECT_EQ(AtsStorage::ReadText("plain.txt"), longLine + "\n=1");
@@ -229,10 +224,10 @@ TEST(AtsStorage, LongFirstLines) {
 }
 
 TEST(AtsStorage, ReadsFilesOthersHoldOpen) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     std::string path = folder.Write("open.txt", "a=1\n");
 #ifdef _WIN32
-    std::wstring wide = parameter_files_test::FromUtf8(path).wstring();
+    std::wstring wide = test_support::PathFromUtf8(path).wstring();
     HANDLE writer = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
@@ -246,11 +241,11 @@ TEST(AtsStorage, ReadsFilesOthersHoldOpen) {
 }
 
 TEST(AtsStorage, UnreadableFileRaisesAccessError) {
-    ModuleFolder folder;
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     std::string path = folder.Write("locked.txt", "a=1\n");
 #ifdef _WIN32
     // Held without sharing by another program.
-    std::wstring wide = parameter_files_test::FromUtf8(path).wstring();
+    std::wstring wide = test_support::PathFromUtf8(path).wstring();
     HANDLE locker = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(locker, INVALID_HANDLE_VALUE);
     struct Release {

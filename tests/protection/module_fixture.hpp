@@ -4,15 +4,13 @@
 // exports as a host does. The copy is named SfAts.dll on every system, so one
 // parameter file (default section [SfAts.dll]) serves the native and the
 // Windows build.
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/host/host_module.hpp"
 
@@ -33,11 +31,6 @@ public:
     // in-process tests that point AtsModule at ModulePath.
     explicit ModuleDirectory(const std::optional<std::string>& parameters,
                              const std::string& table = StopPatternTable, Contents contents = Contents::WithModule) {
-        static std::atomic<int> counter{0};
-        _directory = std::filesystem::temp_directory_path() /
-                     ("sfats_protection_" + std::to_string(++counter) + "_" + std::to_string(Unique()));
-        std::filesystem::remove_all(_directory);
-        std::filesystem::create_directories(_directory);
         if (contents == Contents::WithModule) {
             std::string source = test_support::EnvironmentValue("SFATS_MODULE");
             if (source.empty()) throw std::runtime_error("SFATS_MODULE is not set");
@@ -46,26 +39,13 @@ public:
         if (parameters) Write("PluginParameters.txt", *parameters);
         Write("stop_pattern.txt", table);
     }
-    ~ModuleDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_directory, ignored);
-    }
-    ModuleDirectory(const ModuleDirectory&) = delete;
-    ModuleDirectory& operator=(const ModuleDirectory&) = delete;
 
-    std::filesystem::path ModulePath() const { return _directory / "SfAts.dll"; }
-    const std::filesystem::path& Path() const { return _directory; }
+    std::filesystem::path ModulePath() const { return _folder.Root() / "SfAts.dll"; }
+    const std::filesystem::path& Path() const { return _folder.Root(); }
 
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream out(_directory / name, std::ios::binary);
-        out << text;
-    }
+    void Write(const std::string& name, const std::string& text) const { _folder.Write(name, text); }
 
 private:
-    // Keeps parallel test processes apart.
-    static long long Unique() {
-        return static_cast<long long>(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007);
-    }
-    std::filesystem::path _directory;
+    test_support::TemporaryFolder _folder;
 };
 }  // namespace protection_test

@@ -19,6 +19,19 @@ constexpr AtsVehicleSpec Spec{8, 5, 2, 7, 6};
 constexpr AtsBehaviourClass TwoBehaviours[] = {AtsBehaviourClass::Of<Five>("Five"),
                                                AtsBehaviourClass::Of<Plain>("Plain")};
 
+// The result of action, with the fault report it writes to stderr kept out of
+// the test output (natively; under Wine stderr is left as it is).
+template <class Action> auto WithoutFaultReport(Action action) {
+#ifndef _WIN32
+    testing::internal::CaptureStderr();
+#endif
+    auto result = action();
+#ifndef _WIN32
+    testing::internal::GetCapturedStderr();
+#endif
+    return result;
+}
+
 class CoreTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -206,13 +219,7 @@ TEST_F(CoreTest, ErrorsOfEveryKindAreCaught) {
         test_support::LogCapture capture;
         AtsCore::Load(OneBehaviour);
         AtsCore::SetVehicleSpec(Spec);
-#ifndef _WIN32
-        testing::internal::CaptureStderr();
-#endif
-        EXPECT_EQ(Frame(0).Brake, 9);
-#ifndef _WIN32
-        testing::internal::GetCapturedStderr();
-#endif
+        EXPECT_EQ(WithoutFaultReport([&] { return Frame(0); }).Brake, 9);
         EXPECT_EQ(capture.Texts(LogLevelType::Error), std::vector<std::string>{c.message});
         AtsCore::Dispose();
         Journal::Current().Hook = nullptr;
@@ -226,13 +233,7 @@ TEST_F(CoreTest, AFrameWithoutArraysBecomesTheFailSafeStateInsteadOfACrash) {
     test_support::LogCapture capture;
     AtsCore::Load(OneBehaviour);
     AtsCore::SetVehicleSpec(Spec);
-#ifndef _WIN32
-    testing::internal::CaptureStderr();
-#endif
-    AtsHandles handles = AtsCore::Elapse(AtsVehicleState{}, nullptr, nullptr);
-#ifndef _WIN32
-    testing::internal::GetCapturedStderr();
-#endif
+    AtsHandles handles = WithoutFaultReport([] { return AtsCore::Elapse(AtsVehicleState{}, nullptr, nullptr); });
     EXPECT_EQ(Describe(handles), Describe(AtsHandles{9, 0, 0, 0}));
     ASSERT_EQ(capture.Texts(LogLevelType::Error).size(), 1u);
     EXPECT_EQ(capture.Texts(LogLevelType::Error)[0].rfind("AtsCore: Elapse: Unmanaged array index is out of range: ", 0),

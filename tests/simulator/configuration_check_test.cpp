@@ -1,38 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-
+#include "support/temporary_folder.hpp"
 #include "tools/simulator/configuration_check.hpp"
 
 using namespace simulator;
-namespace fs = std::filesystem;
+using test_support::TemporaryFolder;
 
 namespace {
-// A module folder in the temporary directory, removed afterwards.
-class ModuleFolder {
-public:
-    ModuleFolder() {
-        static std::atomic<int> counter{0};
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        _path = fs::temp_directory_path() / ("sfats-check-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        fs::create_directories(_path);
-    }
-    ~ModuleFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    const fs::path& Path() const { return _path; }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(_path / name, std::ios::binary) << text;
-    }
-
-private:
-    fs::path _path;
-};
-
 std::vector<std::string> Texts(const ModuleConfiguration& configuration, Finding::Level level) {
     std::vector<std::string> texts;
     for (const auto& finding : configuration.Findings)
@@ -48,7 +22,7 @@ bool AnyContains(const std::vector<std::string>& texts, const std::string& part)
 }  // namespace
 
 TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
-    ModuleFolder folder;
+    TemporaryFolder folder;
     folder.Write("PluginParameters.txt",
                  "[SfAts.dll]\nStStopPatternTablePath = pattern.csv\n"
                  "RedLamp = 0\n"        // onto WhiteLamp's element
@@ -58,7 +32,7 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
                  "Lnog = 3\n"           // a misspelt name
                  "[SfAts.so]\nLong = 4\n");
     folder.Write("pattern.csv", "0, 0\n100, 40\n50, 30\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Path());
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
 
     EXPECT_EQ(ModuleConfiguration::NumberOf(configuration.Sound, "Chime", -1), 7);
     EXPECT_FALSE(configuration.Panel[1].Registered);  // RedLamp
@@ -106,10 +80,10 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleFolder folder;
+        TemporaryFolder folder;
         folder.Write("PluginParameters.txt", c.parameters);
         if (!c.pattern.empty()) folder.Write("p.csv", c.pattern);
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Path());
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
         EXPECT_EQ(configuration.LoadError.has_value(), c.loadRejects);
         if (!c.finding.empty()) {
             std::string all = configuration.LoadError.value_or("");

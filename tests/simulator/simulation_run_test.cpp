@@ -1,41 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 
+#include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
 
 using namespace simulator;
+using test_support::TemporaryFolder;
 namespace fs = std::filesystem;
 
 namespace {
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        _path = fs::temp_directory_path() / ("sfats-sim-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        fs::create_directories(_path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    const fs::path& Path() const { return _path; }
-    void Write(const std::string& name, const std::string& text) const {
-        fs::create_directories((_path / name).parent_path());
-        std::ofstream(_path / name, std::ios::binary) << text;
-    }
-
-private:
-    fs::path _path;
-};
-
 // A train at 36 km/h (1 m per 100 ms frame) over a short line; the pass-through
 // module returns the driver's handles.
 const std::string Head =
@@ -44,11 +21,11 @@ const std::string Head =
 
 fs::path PassThroughModule() { return test_support::EnvironmentValue("SFATS_PASS_THROUGH_MODULE"); }
 
-RunRecord RunText(const TempFolder& folder, const std::string& text) {
+RunRecord RunText(const TemporaryFolder& folder, const std::string& text) {
     folder.Write("config/PluginParameters.txt", "[SfAts.dll]\n");
     folder.Write("config/run.scenario", text);
-    Scenario scenario = LoadScenario(folder.Path() / "config" / "run.scenario");
-    return RunScenario(scenario, RunSettings{PassThroughModule(), folder.Path() / "out"});
+    Scenario scenario = LoadScenario(folder.Root() / "config" / "run.scenario");
+    return RunScenario(scenario, RunSettings{PassThroughModule(), folder.Root() / "out"});
 }
 
 const FrameRecord& FrameAt(const RunRecord& run, int32_t timeMs) {
@@ -61,7 +38,7 @@ const FrameRecord& FrameAt(const RunRecord& run, int32_t timeMs) {
 TEST(SimulationRun, BeaconsAreReportedBetweenFramesWhenTheFrontPassesThem) {
     // The runs drive the pass-through module that CTest names.
     if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
-    TempFolder folder;
+    TemporaryFolder folder;
     RunRecord run = RunText(folder, Head +
                                         "[line]\nat 0 m beacon type=25 optional=250\nat 10.5 m beacon type=0\n"
                                         "at 3 m beacon type=7 signal=2\nat -4 m beacon type=1\n"
@@ -91,7 +68,7 @@ TEST(SimulationRun, BeaconsAreReportedBetweenFramesWhenTheFrontPassesThem) {
 TEST(SimulationRun, DriverPanelAndTrainFollowTheScenario) {
     // The runs drive the pass-through module that CTest names.
     if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
-    TempFolder folder;
+    TemporaryFolder folder;
     RunRecord run = RunText(folder, Head +
                                         "[driver]\nat 0 s reverser forward\nat 300 ms tap A1\nat 500 ms hold S for 250 ms\n"
                                         "at 1 s press B1\nat 1.2 s release B1\nat 1.5 s power 2\nat 2 s brake emergency\n"
@@ -126,11 +103,11 @@ TEST(SimulationRun, DriverPanelAndTrainFollowTheScenario) {
 TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
     // The runs drive the pass-through module that CTest names.
     if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
-    TempFolder folder;
+    TemporaryFolder folder;
     folder.Write("config/tables/pattern.csv", "0,0\n");
     folder.Write("config/.hidden", "x");
     RunRecord run = RunText(folder, Head + "[run]\nend = 100 ms\n");
-    fs::path module = folder.Path() / "out" / "module";
+    fs::path module = folder.Root() / "out" / "module";
     EXPECT_EQ(run.ModuleCopy, module / "SfAts.dll");
     EXPECT_EQ(fs::file_size(module / "SfAts.dll"), fs::file_size(PassThroughModule()));
     EXPECT_TRUE(fs::exists(module / "PluginParameters.txt"));
@@ -143,20 +120,20 @@ TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
     RunText(folder, Head + "[run]\nend = 100 ms\n");
     EXPECT_FALSE(fs::exists(module / "stale.txt"));
     folder.Write("foreign/keep.txt", "x");
-    EXPECT_THROW(PrepareRunFolder(folder.Path() / "foreign", PassThroughModule(), folder.Path() / "config"),
+    EXPECT_THROW(PrepareRunFolder(folder.Root() / "foreign", PassThroughModule(), folder.Root() / "config"),
                  std::runtime_error);
-    EXPECT_TRUE(fs::exists(folder.Path() / "foreign" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(folder.Root() / "foreign" / "keep.txt"));
 }
 
 TEST(SimulationRun, AModuleThatCannotBeLoadedIsNamed) {
     // The runs drive the pass-through module that CTest names.
     if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
-    TempFolder folder;
+    TemporaryFolder folder;
     folder.Write("config/PluginParameters.txt", "");
     folder.Write("not_a_module.so", "no library here");
-    Scenario scenario = ParseScenario(Head + "[run]\nend = 1 s\n", folder.Path() / "config" / "x.scenario");
+    Scenario scenario = ParseScenario(Head + "[run]\nend = 1 s\n", folder.Root() / "config" / "x.scenario");
     try {
-        RunScenario(scenario, RunSettings{folder.Path() / "not_a_module.so", folder.Path() / "out"});
+        RunScenario(scenario, RunSettings{folder.Root() / "not_a_module.so", folder.Root() / "out"});
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("SfAts.dll"), std::string::npos) << error.what();

@@ -1,24 +1,16 @@
 #include "tools/simulator/configuration_check.hpp"
 
+#include <optional>
+#include <string_view>
+
 #include "module/module_behaviours.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_debug.hpp"
-#include "runtime/ats_module.hpp"
+#include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 namespace {
-const char* LevelName(LogLevelType level) {
-    switch (level) {
-        case LogLevelType::Information: return "Information";
-        case LogLevelType::Warning: return "Warning";
-        case LogLevelType::Error: return "Error";
-        case LogLevelType::Verbose: return "Verbose";
-    }
-    return "";
-}
-
 std::string Numbers(const std::vector<ConfiguredNumber>& numbers) {
     std::string text;
     for (const auto& number : numbers) {
@@ -35,18 +27,17 @@ ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder) {
     ModuleConfiguration configuration = ReadModuleConfiguration(moduleFile);
     // The module's own Load decides what it rejects; its log shows how it read the folder.
     std::vector<std::string> lines;
+    {
+        ModulePathScope modulePath(moduleFile);
+        LogCollector log(lines);
+        AtsCore::Load(ModuleBehaviours());
+        AtsCore::Dispose();
+    }
+    // The last error line of Load names what it rejected.
     std::optional<std::string> loadError;
-    AtsModule::SetModulePath(PathText(moduleFile));
-    AtsDebug::SetReceiver([&](LogLevelType level, std::string_view text) {
-        lines.push_back(std::string(LevelName(level)) + ": " + std::string(text));
-        const std::string_view prefix = "AtsCore: Load: ";
-        if (level == LogLevelType::Error && text.substr(0, prefix.size()) == prefix)
-            loadError = std::string(text.substr(prefix.size()));
-    });
-    AtsCore::Load(ModuleBehaviours());
-    AtsCore::Dispose();
-    AtsDebug::SetReceiver(AtsDebug::Receiver{});
-    AtsModule::SetModulePath(std::nullopt);
+    const std::string_view prefix = "Error: AtsCore: Load: ";
+    for (const auto& line : lines)
+        if (line.starts_with(prefix)) loadError = line.substr(prefix.size());
     configuration.LogLines = std::move(lines);
     if (loadError) {
         configuration.LoadError = loadError;

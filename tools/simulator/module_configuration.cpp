@@ -11,46 +11,13 @@
 #include "protection/beacon_translator.hpp"
 #include "protection/element_types.hpp"
 #include "protection/pattern.hpp"
-#include "runtime/ats_debug.hpp"
 #include "runtime/ats_error.hpp"
-#include "runtime/ats_module.hpp"
+#include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 namespace {
-const char* LevelName(LogLevelType level) {
-    switch (level) {
-        case LogLevelType::Information: return "Information";
-        case LogLevelType::Warning: return "Warning";
-        case LogLevelType::Error: return "Error";
-        case LogLevelType::Verbose: return "Verbose";
-    }
-    return "";
-}
-
-// Installs a receiver for every level while alive; clears them afterwards.
-class LogCollector {
-public:
-    explicit LogCollector(std::vector<std::string>& lines) {
-        AtsDebug::SetReceiver([&lines](LogLevelType level, std::string_view text) {
-            lines.push_back(std::string(LevelName(level)) + ": " + std::string(text));
-        });
-    }
-    ~LogCollector() { AtsDebug::SetReceiver(AtsDebug::Receiver{}); }
-    LogCollector(const LogCollector&) = delete;
-    LogCollector& operator=(const LogCollector&) = delete;
-};
-
-// Keeps the module location pointed at moduleFile while alive.
-class ModulePathScope {
-public:
-    explicit ModulePathScope(const std::filesystem::path& moduleFile) { AtsModule::SetModulePath(PathText(moduleFile)); }
-    ~ModulePathScope() { AtsModule::SetModulePath(std::nullopt); }
-    ModulePathScope(const ModulePathScope&) = delete;
-    ModulePathScope& operator=(const ModulePathScope&) = delete;
-};
-
 void AddFinding(ModuleConfiguration& configuration, Finding::Level level, std::string text) {
     configuration.Findings.push_back(Finding{level, std::move(text)});
 }

@@ -757,6 +757,17 @@ private:
         _scenario.Expectations.push_back(std::move(expectation));
     }
 
+    // A [train] list that needs one value per notch of the vehicle.
+    void RequireOnePerNotch(const std::optional<SourceLine>& line, const std::vector<double>& values, int32_t notches,
+                            const std::string& key, const std::string& notch) const {
+        if (!line)
+            Fail(SectionSource("train"),
+                 "[train] needs '" + key + " = ' with one value in km/h/s per " + notch + " notch");
+        if (values.size() != static_cast<size_t>(notches))
+            Fail(*line, "expected " + std::to_string(notches) + " " + key + "s (one per " + notch +
+                            " notch of [vehicle]), found " + std::to_string(values.size()));
+    }
+
     SourceLine SectionSource(const std::string& name) const {
         auto found = _sectionLines.find(name);
         return SourceLine{_fileName, found == _sectionLines.end() ? 0 : found->second, ""};
@@ -775,18 +786,8 @@ private:
 
         TrainModelSpec& train = _scenario.Train;
         if (!_sectionLines.count("train")) Fail(SectionSource(""), "the scenario has no [train] section");
-        if (!_accelerationLine)
-            Fail(SectionSource("train"), "[train] needs 'acceleration = ' with one value in km/h/s per power notch");
-        if (train.Acceleration.size() != static_cast<size_t>(vehicle.PowerNotches))
-            Fail(*_accelerationLine, "expected " + std::to_string(vehicle.PowerNotches) +
-                                         " accelerations (one per power notch of [vehicle]), found " +
-                                         std::to_string(train.Acceleration.size()));
-        if (!_decelerationLine)
-            Fail(SectionSource("train"), "[train] needs 'deceleration = ' with one value in km/h/s per brake notch");
-        if (train.Deceleration.size() != static_cast<size_t>(vehicle.BrakeNotches))
-            Fail(*_decelerationLine, "expected " + std::to_string(vehicle.BrakeNotches) +
-                                         " decelerations (one per brake notch of [vehicle]), found " +
-                                         std::to_string(train.Deceleration.size()));
+        RequireOnePerNotch(_accelerationLine, train.Acceleration, vehicle.PowerNotches, "acceleration", "power");
+        RequireOnePerNotch(_decelerationLine, train.Deceleration, vehicle.BrakeNotches, "deceleration", "brake");
         if (!_hasEmergencyDeceleration)
             Fail(SectionSource("train"), "[train] needs 'emergency deceleration = <km/h/s>'");
 

@@ -1,0 +1,36 @@
+#include "tools/simulator/library_scope.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "runtime/ats_debug.hpp"
+#include "runtime/ats_module.hpp"
+#include "tools/simulator/run_folder.hpp"
+
+namespace simulator {
+namespace {
+const char* LevelName(LogLevelType level) {
+    switch (level) {
+        case LogLevelType::Information: return "Information";
+        case LogLevelType::Warning: return "Warning";
+        case LogLevelType::Error: return "Error";
+        case LogLevelType::Verbose: return "Verbose";
+    }
+    return "";
+}
+}  // namespace
+
+LogCollector::LogCollector(std::vector<std::string>& lines) {
+    AtsDebug::SetReceiver([&lines](LogLevelType level, std::string_view text) {
+        lines.push_back(std::string(LevelName(level)) + ": " + std::string(text));
+    });
+}
+
+LogCollector::~LogCollector() { AtsDebug::SetReceiver(AtsDebug::Receiver{}); }
+
+ModulePathScope::ModulePathScope(const std::filesystem::path& moduleFile) {
+    AtsModule::SetModulePath(PathText(moduleFile));
+}
+
+ModulePathScope::~ModulePathScope() { AtsModule::SetModulePath(std::nullopt); }
+}  // namespace simulator

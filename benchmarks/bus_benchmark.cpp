@@ -2,29 +2,11 @@
 // iteration makes (counter "allocs/iter"; the frame path needs 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "benchmarks/support/allocation_counter.hpp"
 #include "runtime/ats_bus.hpp"
 #include "signal_processing/ats_operation_delay.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot tell that operator new above is the one these pair with.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 // A bus as a few behaviours would fill it.
@@ -33,10 +15,9 @@ void Fill(AtsBus& bus) {
 }
 
 template <class Body> void CountAllocations(benchmark::State& state, Body&& body) {
-    long before = allocations.load();
+    long long before = allocation_counter::Count();
     for (auto _ : state) body();
-    state.counters["allocs/iter"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/iter"] = allocation_counter::PerIteration(state, before);
 }
 
 void BusLookupByLiteral(benchmark::State& state) {

@@ -4,34 +4,16 @@
 // rendered per second of work).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/allocation_counter.hpp"
 #include "motor_noise/ats_motor_noise.hpp"
 #include "offline_renderer.hpp"
 #include "platform/software_audio_device.hpp"
 #include "tone_synthesis.hpp"
 #include "wave_writer.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot tell that operator new above is the one these pair with.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 constexpr int TrackCount = 8;
@@ -84,7 +66,7 @@ void MotorNoiseUpdate8Tracks(benchmark::State& state) {
     AtsMotorNoise model = Model();
     model.SetMotorTracks(Tracks());
     float position = 0.0f;
-    long before = allocations.load();
+    long long before = allocation_counter::Count();
     for (auto _ : state) {
         position = position >= 119.0f ? 0.0f : position + 0.37f;
         model.Position = position;
@@ -92,8 +74,7 @@ void MotorNoiseUpdate8Tracks(benchmark::State& state) {
         model.Update();
         benchmark::DoNotOptimize(model.MotorTracks()[0].Audio().Pitch);
     }
-    state.counters["allocs/iter"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/iter"] = allocation_counter::PerIteration(state, before);
     AtsMotorNoise::Cleanup();
 }
 BENCHMARK(MotorNoiseUpdate8Tracks);
@@ -107,7 +88,7 @@ void OfflineRender8Tracks(benchmark::State& state) {
     motor_noise_render::OfflineRenderer renderer(model, mixer, {});
     uint64_t checksum = 0;
     double seconds = 0.0;
-    long before = allocations.load();
+    long long before = allocation_counter::Count();
     for (auto _ : state) {
         auto result = renderer.Render(run, [&](std::span<const int16_t> samples) {
             checksum += static_cast<uint16_t>(samples[0]);
@@ -116,8 +97,7 @@ void OfflineRender8Tracks(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(checksum);
     state.counters["x_real_time"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
-    state.counters["allocs/render"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/render"] = allocation_counter::PerIteration(state, before);
     AtsMotorNoise::Cleanup();
 }
 BENCHMARK(OfflineRender8Tracks)->Unit(benchmark::kMillisecond);

@@ -4,32 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 
+#include "benchmarks/support/allocation_counter.hpp"
 #include "protection/sf_ats.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_module.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot tell that operator new above is the one these pair with.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 constexpr AtsBehaviourClass Protection[] = {AtsBehaviourClass::Of<SfAts>("SfAts")};
@@ -85,14 +67,13 @@ void Frames(benchmark::State& state, AtsBehaviourRegistry registry, Situation si
     if (situation == Situation::EmergencyBrake)
         for (int i = 0; i < 300; ++i) frame();
 
-    long before = allocations.load();
+    long long before = allocation_counter::Count();
     int64_t count = 0;
     for (auto _ : state) {
         if (situation == Situation::Warning && ++count % 200 == 0) AtsCore::SetBeaconData({0, 0, 0.0f, 0});
         frame();
     }
-    state.counters["allocs/iter"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/iter"] = allocation_counter::PerIteration(state, before);
     if (situation != Situation::Quiet && !(sound[0] == 0 && sound[1] == 0)) state.SkipWithError("not ringing");
     AtsCore::Dispose();
 }

@@ -5,32 +5,15 @@
 // "allocs/cycle"); "reached" is 1 when the module showed the state.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/allocation_counter.hpp"
 #include "tools/driver/frame_scenario.hpp"
 #include "tools/driver/scratch_module.hpp"
 #include "tools/host/host_module.hpp"
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-// The program exports these, so the loaded module's allocations are counted too.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 std::string ModulePath(const char* variable, const char* built) {
@@ -57,10 +40,9 @@ void Frames(benchmark::State& state, const std::string& module, FrameScenario sc
     host.Load();
     FrameScenarioRun<HostModule> run(host, scenario);
     bool reached = run.Start();
-    long long before = allocations.load();
+    long long before = allocation_counter::Count();
     for (auto _ : state) benchmark::DoNotOptimize(run.Frame());
-    state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/frame"] = allocation_counter::PerIteration(state, before);
     state.counters["reached"] = reached ? 1 : 0;
     host.Dispose();
 }
@@ -73,13 +55,12 @@ void ElapseSfAtsBraking(benchmark::State& state) { Frames(state, SfAtsModule(), 
 void LoadDispose(benchmark::State& state, const std::string& module) {
     ScratchModule scratch(module, ExampleFiles());
     HostModule host(scratch.Path().string());
-    long long before = allocations.load();
+    long long before = allocation_counter::Count();
     for (auto _ : state) {
         host.Load();
         host.Dispose();
     }
-    state.counters["allocs/cycle"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/cycle"] = allocation_counter::PerIteration(state, before);
 }
 
 void LoadDisposePassThrough(benchmark::State& state) { LoadDispose(state, PassThroughModule()); }

@@ -4,17 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
+#include "benchmarks/support/built_modules.hpp"
 #include "tools/host/host_module.hpp"
 
 namespace {
-std::string ModulePath(const char* variable, const char* built) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0' ? value : built;
-}
-
 // warning: the shipped module's protection active: a long-range beacon every
 // 200 frames keeps bell, red lamp and chime (with its strokes) going.
 void Elapse(benchmark::State& state, const std::string& path, bool warning = false) {
@@ -38,13 +33,9 @@ void Elapse(benchmark::State& state, const std::string& path, bool warning = fal
     module.Dispose();
 }
 
-void ElapseSfAts(benchmark::State& state) { Elapse(state, ModulePath("SFATS_MODULE", SFATS_BUILT_MODULE)); }
-void ElapseSfAtsWarning(benchmark::State& state) {
-    Elapse(state, ModulePath("SFATS_MODULE", SFATS_BUILT_MODULE), true);
-}
-void ElapsePassThrough(benchmark::State& state) {
-    Elapse(state, ModulePath("SFATS_PASS_THROUGH_MODULE", SFATS_BUILT_PASS_THROUGH_MODULE));
-}
+void ElapseSfAts(benchmark::State& state) { Elapse(state, built_modules::SfAtsModule()); }
+void ElapseSfAtsWarning(benchmark::State& state) { Elapse(state, built_modules::SfAtsModule(), true); }
+void ElapsePassThrough(benchmark::State& state) { Elapse(state, built_modules::PassThroughModule()); }
 }  // namespace
 
 BENCHMARK(ElapseSfAts);

@@ -5,24 +5,19 @@
 // "allocs/cycle"); "reached" is 1 when the module showed the state.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "benchmarks/support/allocation_counter.hpp"
+#include "benchmarks/support/built_modules.hpp"
 #include "tools/driver/frame_scenario.hpp"
 #include "tools/driver/scratch_module.hpp"
 #include "tools/host/host_module.hpp"
 
 namespace {
-std::string ModulePath(const char* variable, const char* built) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0' ? value : built;
-}
-
-std::string SfAtsModule() { return ModulePath("SFATS_MODULE", SFATS_BUILT_MODULE); }
-std::string PassThroughModule() { return ModulePath("SFATS_PASS_THROUGH_MODULE", SFATS_BUILT_PASS_THROUGH_MODULE); }
+using built_modules::PassThroughModule;
+using built_modules::SfAtsModule;
 
 // The shipped settings beside the module sources, when there are any.
 std::vector<std::filesystem::path> ExampleFiles() {

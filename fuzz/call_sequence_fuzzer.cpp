@@ -4,8 +4,8 @@
 //
 // Checked on every call: nothing crashes or trips a sanitizer; GetPluginVersion
 // is constant; every frame returns ConstantSpeed 0; a frame the module cannot
-// run (fail-safe, no environment, no vehicle specification) returns the
-// emergency brake of the latest specification and no traction; a frame it runs
+// run (fail-safe, no environment, no vehicle data yet) returns the
+// emergency brake of the latest SetVehicleSpec and no traction; a frame it runs
 // returns the driver's positions, or the emergency brake with no traction; and
 // entering the fail-safe state writes an Error line.
 #include <fuzzer/FuzzedDataProvider.h>

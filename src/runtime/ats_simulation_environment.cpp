@@ -71,7 +71,7 @@ void AtsSimulationEnvironment::OnHornBlew(int32_t hornIndex) {
 
 void AtsSimulationEnvironment::OnControlHandleMoved(int32_t position, ControlHandleType controlHandleType) {
     if (!_controlHandle)
-        throw InvalidOperationError("AtsSimulationEnvironment: No vehicle specification has been presented.");
+        throw InvalidOperationError("AtsSimulationEnvironment: No vehicle data (SetVehicleSpec) has been presented.");
     for (auto& behaviour : _behaviourArray) behaviour->OnControlHandleMoved(position, controlHandleType);
     _controlHandle->SetOrderedHandlePosition(position, controlHandleType);
 }
@@ -87,7 +87,7 @@ void AtsSimulationEnvironment::OnBeaconDataReceived(const AtsBeaconData& beaconD
 void AtsSimulationEnvironment::OnUpdate(AtsHandles& vehicleOperations, const AtsVehicleState& vehicleState,
                                         int32_t* panelArray, int32_t* soundArray) {
     if (!_controlHandle)
-        throw InvalidOperationError("AtsSimulationEnvironment: No vehicle specification has been presented.");
+        throw InvalidOperationError("AtsSimulationEnvironment: No vehicle data (SetVehicleSpec) has been presented.");
     PanelOperations.SetSource(panelArray, 256);
     SoundOperations.SetSource(soundArray, 256);
     _lastStates.CopyFrom(_currentStates);

@@ -31,7 +31,7 @@ public:
     AtsNamedIoArray PanelOperations;
     AtsNamedIoArray SoundOperations;
 
-    // Absent until the first vehicle specification.
+    // Absent until the first SetVehicleSpec.
     AtsControlHandle* ControlHandle() { return _controlHandle ? &*_controlHandle : nullptr; }
     const AtsControlHandle* ControlHandle() const { return _controlHandle ? &*_controlHandle : nullptr; }
 

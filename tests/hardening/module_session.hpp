@@ -60,7 +60,7 @@ public:
     ModuleSession(const ModuleSession&) = delete;
     ModuleSession& operator=(const ModuleSession&) = delete;
 
-    // Load, vehicle specification and run start, as a host begins.
+    // Load, vehicle data and run start, as a host begins.
     void Start() {
         AtsCore::Load(ModuleBehaviours());
         AtsCore::SetVehicleSpec(Spec);

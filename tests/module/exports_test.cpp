@@ -26,7 +26,7 @@ TEST(ModuleExports, CallsOutsideTheCallingOrderNeverFail) {
         Host host(ModulePath(variable));
         HostModule& m = host.Module;
 
-        // Before Load: only the version answers; frames get the emergency brake of the latest specification.
+        // Before Load: only the version answers; frames get the emergency brake of the latest SetVehicleSpec.
         EXPECT_EQ(m.GetPluginVersion(), 131072);
         m.SetVehicleSpec(EarlierSpec);
         m.Initialize(0);

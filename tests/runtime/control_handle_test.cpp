@@ -10,7 +10,7 @@ struct AtsControlHandleAccess {
     static void Update(AtsControlHandle& handle) { handle.Update(); }
 };
 
-TEST(AtsControlHandle, DerivedValuesFollowTheSpecification) {
+TEST(AtsControlHandle, DerivedValuesFollowTheVehicleSpec) {
     AtsControlHandle handle(AtsVehicleSpec{8, 5, 2, 7, 6});
     EXPECT_EQ(handle.EmergencyServiceBrake(), 8);
     EXPECT_EQ(handle.EmergencyBrake(), 9);

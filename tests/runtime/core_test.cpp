@@ -165,7 +165,7 @@ TEST_F(CoreTest, AnErrorPutsTheModuleIntoTheFailSafeStateUntilTheNextLoad) {
         EXPECT_TRUE(Journal::Current().Of(c.failingEvent) == std::vector<std::string>{"Five"});
         EXPECT_EQ(AtsSimulationEnvironment::Instance() == nullptr, c.loadFails);
 
-        // Every frame: emergency brake of the latest specification, no traction.
+        // Every frame: emergency brake of the latest SetVehicleSpec, no traction.
         AtsHandles expected{9, 0, c.reverser, 0};
         EXPECT_EQ(Describe(first), Describe(expected));
         size_t entries = Journal::Current().Entries.size();
@@ -242,7 +242,7 @@ TEST_F(CoreTest, AFrameWithoutArraysBecomesTheFailSafeStateInsteadOfACrash) {
 
 TEST_F(CoreTest, CallsOutsideTheCallingOrderNeverFail) {
     test_support::LogCapture capture;
-    // Before any Load: events are ignored, frames get the emergency brake of the latest specification.
+    // Before any Load: events are ignored, frames get the emergency brake of the latest SetVehicleSpec.
     AtsCore::SetVehicleSpec(AtsVehicleSpec{4, 3, 1, 3, 1});
     AtsCore::Initialize(0);
     AtsCore::SetPower(3);

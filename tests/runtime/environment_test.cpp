@@ -320,7 +320,7 @@ TEST_F(EnvironmentTest, AnOverrideLastsOneFrame) {
     EXPECT_TRUE(SameHandles(Frame(20), AtsHandles{3, 2, -1, 0}));
 }
 
-TEST_F(EnvironmentTest, ASecondVehicleSpecificationResetsThePositionsAndActivatesAgain) {
+TEST_F(EnvironmentTest, ASecondVehicleSpecResetsThePositionsAndActivatesAgain) {
     LoadOne();
     AtsCore::SetPower(3);
     AtsCore::SetBrake(2);

@@ -110,10 +110,10 @@ HostEvent ParseHostEvent(std::string_view text) {
 AtsVehicleSpec ParseVehicleSpec(std::string_view text) {
     auto parts = SplitCommas(text);
     std::array<int32_t, 5> values{};
-    if (parts.size() != values.size()) throw std::invalid_argument("Not a vehicle specification: " + std::string(text));
+    if (parts.size() != values.size()) throw std::invalid_argument("Not vehicle data (B,P,ATS,B67,C): " + std::string(text));
     for (size_t i = 0; i < parts.size(); ++i)
         if (!ReadNumber(parts[i], values[i]))
-            throw std::invalid_argument("Not a vehicle specification: " + std::string(text));
+            throw std::invalid_argument("Not vehicle data (B,P,ATS,B67,C): " + std::string(text));
     return AtsVehicleSpec{values[0], values[1], values[2], values[3], values[4]};
 }
 

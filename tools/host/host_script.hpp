@@ -1,6 +1,6 @@
 #pragma once
 // A short scripted run of a module: the host's calling order (Load, vehicle
-// specification, run start, frames, Dispose) with driver and track events at
+// data, run start, frames, Dispose) with driver and track events at
 // given frames, and a plain vehicle that follows the handles the module returns.
 #include <cstdint>
 #include <iosfwd>

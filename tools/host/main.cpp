@@ -15,7 +15,7 @@ constexpr std::string_view Usage =
     "  --frames N            number of frames (default 250)\n"
     "  --step MS             milliseconds per frame (default 20)\n"
     "  --print-every N       print every n-th frame (default 25)\n"
-    "  --spec B,P,ATS,B67,C  vehicle specification (default 8,5,2,7,6)\n"
+    "  --spec B,P,ATS,B67,C  vehicle data: brake and power notches, ATS and B67 notches, cars (default 8,5,2,7,6)\n"
     "  --initial N           initial handle position for Initialize (default 0)\n"
     "  --event FRAME:NAME[=A,B,...]\n"
     "                        a host call before that frame: power, brake, reverser, keydown,\n"

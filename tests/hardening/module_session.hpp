@@ -2,49 +2,32 @@
 // The shipped module's behaviours run in-process from a scratch module
 // directory (the module file stands there as SfAts.dll), with its log captured.
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "module/module_behaviours.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_module.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 
 namespace hardening_test {
 inline constexpr std::string_view GoodParameters = "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n";
 inline constexpr std::string_view GoodTable = "0,0\n50,25\n100,35\n200,50\n";
 
+// A temporary module directory; the module file stands for SfAts.dll in it.
 class ScratchDirectory {
 public:
-    ScratchDirectory() {
-        static int counter = 0;
-        _path = std::filesystem::temp_directory_path() /
-                ("sfats_hardening_" + std::to_string(std::random_device{}()) + "_" + std::to_string(++counter));
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::filesystem::path& Path() const { return _path; }
-    std::string PathOf(const std::string& name) const { return (_path / name).string(); }
+    const std::filesystem::path& Path() const { return _folder.Root(); }
+    std::string PathOf(const std::string& name) const { return _folder.Path(name); }
     std::string ModulePath() const { return PathOf("SfAts.dll"); }
 
-    void Write(const std::string& name, std::string_view bytes) const {
-        std::ofstream out(_path / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    void Remove(const std::string& name) const { std::filesystem::remove_all(_path / name); }
+    void Write(const std::string& name, std::string_view bytes) const { _folder.Write(name, bytes); }
+    void Remove(const std::string& name) const { std::filesystem::remove_all(Path() / name); }
 
 private:
-    std::filesystem::path _path;
+    test_support::TemporaryFolder _folder;
 };
 
 // Loads the module from directory as the host would, and disposes of it at the end.

@@ -7,7 +7,7 @@
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/file_system.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/text_encoding.hpp"
 #include "platform/unicode.hpp"
 #include "runtime/ats_debug.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "motor_noise/ats_motor_noise_importer.hpp"
 #include "motor_noise_test_support.hpp"
 #include "platform/file_system.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 

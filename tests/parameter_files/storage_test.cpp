@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "parameter_files/ats_storage.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 

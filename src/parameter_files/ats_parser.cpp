@@ -1,6 +1,8 @@
 #include "parameter_files/ats_parser.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,44 +109,63 @@ AtsTable AtsParser::ParseTable(const std::string& path, const AtsReadFunction& r
 }
 
 AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
-    AtsOrderedMap<std::vector<std::string>> rows;
-    std::vector<std::string> values;
+    // Every kept line goes, cleaned, into one text; a row holds the places of
+    // its key and values there, so that a row needs no allocation of its own.
+    struct Field {
+        size_t Offset;
+        size_t Length;
+    };
+    struct Row {
+        Field Key;
+        size_t FirstValue;  // into values
+        size_t ValueCount;
+    };
+    std::string text;
+    std::vector<Field> values;  // the rows' values, row after row
+    std::vector<Row> rows;      // in the order in which their keys first appear
+    std::unordered_map<std::string, size_t> rowOfKey;
+    std::vector<Field> lineValues;
     Parse(body, [&](std::string_view line) {
         size_t comma = line.find(',');
         std::string_view key = line.substr(0, comma);
         if (key.empty()) return;
-        values.clear();
+        size_t offset = text.size();
+        text.append(line);
+        lineValues.clear();
         while (comma != std::string_view::npos) {
             size_t start = comma + 1;
             comma = line.find(',', start);
-            values.emplace_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                   : comma - start));
+            size_t end = comma == std::string_view::npos ? line.size() : comma;
+            lineValues.push_back({offset + start, end - start});
         }
-        auto [stored, added] = rows.FindOrAdd(key);
+        auto [found, added] = rowOfKey.try_emplace(std::string(key), rows.size());
         if (added) {
-            *stored = std::move(values);
+            rows.push_back({{offset, key.size()}, values.size(), lineValues.size()});
+            values.insert(values.end(), lineValues.begin(), lineValues.end());
             return;
         }
         // Merge: the shorter length; stored values win unless empty.
-        size_t length = std::min(stored->size(), values.size());
-        stored->resize(length);
-        for (size_t i = 0; i < length; ++i)
-            if ((*stored)[i].empty()) (*stored)[i] = std::move(values[i]);
+        Row& row = rows[found->second];
+        row.ValueCount = std::min(row.ValueCount, lineValues.size());
+        for (size_t i = 0; i < row.ValueCount; ++i)
+            if (values[row.FirstValue + i].Length == 0) values[row.FirstValue + i] = lineValues[i];
     });
-    if (rows.Empty()) {
+    if (rows.empty()) {
         std::string message = "AtsParser: The table has no rows";
         throw InvalidOperationError(path.empty() ? message + "." : message + ": " + std::string(path));
     }
 
+    auto textOf = [&](Field field) { return std::string_view(text).substr(field.Offset, field.Length); };
     size_t trackCount = 0;
-    for (const auto& [key, rowValues] : rows.Entries()) trackCount = std::max(trackCount, rowValues.size());
+    for (const Row& row : rows) trackCount = std::max(trackCount, row.ValueCount);
     std::vector<size_t> trackLengths(trackCount);
-    for (const auto& [key, rowValues] : rows.Entries())
-        for (size_t i = 0; i < rowValues.size(); ++i) trackLengths[i] += rowValues[i].empty() ? 0 : 1;
+    for (const Row& row : rows)
+        for (size_t i = 0; i < row.ValueCount; ++i) trackLengths[i] += values[row.FirstValue + i].Length == 0 ? 0 : 1;
     std::vector<AtsTable::Track> tracks(trackCount);
     for (size_t i = 0; i < trackCount; ++i) tracks[i].Pairs().reserve(trackLengths[i]);
-    for (const auto& [key, rowValues] : rows.Entries())
-        for (size_t i = 0; i < rowValues.size(); ++i)
-            if (!rowValues[i].empty()) tracks[i].Pairs().emplace_back(key, rowValues[i]);
+    for (const Row& row : rows)
+        for (size_t i = 0; i < row.ValueCount; ++i)
+            if (Field value = values[row.FirstValue + i]; value.Length != 0)
+                tracks[i].Pairs().emplace_back(textOf(row.Key), textOf(value));
     return AtsTable(std::move(tracks), std::string(path));
 }

@@ -184,7 +184,7 @@ int Run(const Arguments& arguments) {
 
     std::string soundList = Absolute(arguments.Positional[1]);
     // The importer takes a missing sound list for none; here it is a mistake.
-    if (!platform::IsExistingFile(platform::NativePath(soundList))) Fail("The sound list does not exist: " + soundList);
+    if (!platform::IsExistingFile(soundList)) Fail("The sound list does not exist: " + soundList);
     AtsMotorNoise model =
         AtsMotorNoiseImporter::LoadAsset(Absolute(arguments.Positional[0]), soundList, arguments.Positional[2]);
     if (model.MotorTracks().empty())

@@ -102,6 +102,14 @@ void CheckBeacons(ModuleConfiguration& configuration) {
 }
 constexpr std::string_view StopPatternKey = "StStopPatternTablePath";
 
+bool ExistingFile(const std::string& path) {
+    try {
+        return platform::IsExistingFile(path);
+    } catch (const std::exception&) {
+        return false;  // several names match: the module's own error tells
+    }
+}
+
 // The keys the shipped behaviour and the runtime read, as declared.
 std::vector<std::string> KnownNames() {
     std::vector<std::string> names{std::string(StopPatternKey), "LogFilePath", "LogLevel"};
@@ -125,7 +133,7 @@ ParameterFileLines CheckParameterFile(ModuleConfiguration& configuration, const 
     const std::string fileName(AtsPluginParameters::PluginParametersFileName);
     std::string path = PathText(configuration.ModuleFile.parent_path() / fileName);
     std::string defaultSection = platform::ToLowerUser(PathText(configuration.ModuleFile.filename()));
-    if (!platform::IsExistingFile(path)) {
+    if (!ExistingFile(path)) {
         AddFinding(configuration, Finding::Level::Warning,
                    "there is no PluginParameters.txt: every number keeps its built-in value, and the module fails "
                    "at Load for want of StStopPatternTablePath");
@@ -162,7 +170,7 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     size_t before = configuration.Findings.size();
     std::string tablePath = platform::NativePath(platform::IsPathRooted(*path) ? *path
                                                  : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path));
-    if (platform::IsExistingFile(tablePath)) {
+    if (ExistingFile(tablePath)) {
         TextFileLayout layout = CheckTextEncoding(tablePath, *path, configuration.Findings);
         if (!layout.Unreadable) {
             try {

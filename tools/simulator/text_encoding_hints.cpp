@@ -1,6 +1,7 @@
 #include "tools/simulator/text_encoding_hints.hpp"
 
 #include <array>
+#include <exception>
 #include <optional>
 #include <string_view>
 
@@ -113,8 +114,8 @@ TextFileLayout CheckTextEncoding(const std::string& path, const std::string& sho
     TextFileLayout layout;
     std::string bytes;
     try {
-        bytes = platform::ReadOnlyFile(path).ReadToEnd();
-    } catch (const platform::FileSystemError&) {
+        bytes = platform::ReadOnlyFile(path).ReadAll();
+    } catch (const std::exception&) {
         return layout;  // the module's own error names it
     }
     platform::ByteOrderMark mark{};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/module_location.hpp"
+#include "tools/command_line/command_help.hpp"
 #include "tools/simulator/configuration_check.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
@@ -34,6 +35,7 @@ const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
+    "  sfats-sim [<command>] --help | --version\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
     "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
@@ -134,12 +136,15 @@ int Check(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
+    if (arguments.empty() || arguments[0] == "help") {
         std::cout << Usage;
         return arguments.empty() ? ExitError : ExitPassed;
     }
-    std::string command = arguments[0];
-    arguments.erase(arguments.begin());
+    std::string command = arguments[0][0] == '-' ? "" : arguments[0];
+    if (!command.empty()) arguments.erase(arguments.begin());
+    if (auto answered = command_line::AnswerHelpOrVersion(arguments, command.empty() ? "sfats-sim" : "sfats-sim " + command,
+                                                          Usage, std::cout))
+        return *answered;
     try {
         if (command == "run") return Run(arguments);
         if (command == "check") return Check(arguments);

@@ -6,6 +6,7 @@
 
 #include "platform/fault_report.hpp"
 #include "runtime/ats_debug.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace {
@@ -56,11 +57,21 @@ AtsHandles AtsCore::FailSafeHandles() {
 
 void AtsCore::Load(AtsBehaviourRegistry registry) {
     Guard("Load", [&] {
+        AtsLogFile::Stop();
         AtsDebug::LogInfo("Called: Load()");
         Boundary().FailSafe = false;
         AtsSimulationEnvironment::DisposeInstance();
         try {
-            AtsSimulationEnvironment::CreateInstance(registry).OnLoad();
+            AtsSimulationEnvironment* environment = nullptr;
+            try {
+                environment = &AtsSimulationEnvironment::CreateInstance(registry);
+            } catch (...) {
+                // The parameter file did not parse; its log settings may still be readable.
+                AtsLogFile::StartFromParameterText();
+                throw;
+            }
+            AtsLogFile::Start(environment->PluginParameters());
+            environment->OnLoad();
         } catch (...) {
             AtsSimulationEnvironment::DisposeInstance();
             throw;
@@ -80,6 +91,7 @@ void AtsCore::Dispose() {
         // device, buffers) before the host unloads the module.
         environment->OnDispose();
     });
+    AtsLogFile::Stop();
 }
 
 void AtsCore::SetVehicleSpec(AtsVehicleSpec vehicleSpec) {

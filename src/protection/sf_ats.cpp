@@ -5,7 +5,7 @@
 
 #include "parameter_files/ats_named_io_array_extensions.hpp"
 #include "parameter_files/ats_plugin_parameters.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace {

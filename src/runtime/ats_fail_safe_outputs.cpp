@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 void AtsFailSafeOutputs::Set(bool sound, int32_t index, int32_t value) {
     const char* array = sound ? "sound" : "panel";

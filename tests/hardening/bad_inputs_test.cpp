@@ -114,6 +114,12 @@ const std::vector<BadInput> BadInputs = {
      "bytes."},
 
     // Encodings and byte-order marks
+    {"bytes beyond ASCII in a file declared ASCII do not make lines",
+     Text("Version 1.0:ascii\n" + Parameters("; Caf\xE9 menu \x8AWhiteLamp = 999\n")), Text(std::string(GoodTable)),
+     ""},
+    {"a UTF-16 file with its mark and a header naming utf-16",
+     Text(Utf16Le("BveTs Plugin Parameters 1.00:utf-16\n" + std::string(GoodParameters))),
+     Text(Utf16Le("Version 1.0:UTF-16\n" + std::string(GoodTable))), ""},
     {"an encoding the system does not know", Text("Version 1.0:no-such-encoding\n" + std::string(GoodParameters)),
      Text(std::string(GoodTable)),
      "AtsStorage: The encoding 'no-such-encoding' named in the header line is not known: {P}"},
@@ -184,6 +190,23 @@ const std::vector<BadInput> BadInputs = {
      "Pattern: stop_pattern.txt: The table has no speed column."},
     {"a table whose first track is empty", Text(std::string(GoodParameters)), Text("0,,0\n50,,25\n"),
      "Pattern: stop_pattern.txt: Track 0 has no points."},
+
+    // Elements on one number, tables whose distances do not ascend
+    {"the white lamp on line E4", Text(Parameters("WhiteLamp = 241\n")), Text(std::string(GoodTable)),
+     "SfAts: PluginParameters.txt: The panel elements 'WhiteLamp' and 'LineE4' are both on element 241; each needs a "
+     "number of its own."},
+    {"line E4 on line A4", Text(Parameters("LineE4 = 242\n")), Text(std::string(GoodTable)),
+     "SfAts: PluginParameters.txt: The panel elements 'LineE4' and 'LineA4' are both on element 242; each needs a "
+     "number of its own."},
+    {"the bell and the right stroke moved onto one number", Text(Parameters("Bell = 40\nChimeRight = 40\n")),
+     Text(std::string(GoodTable)),
+     "SfAts: PluginParameters.txt: The sound elements 'Bell' and 'ChimeRight' are both on element 40; each needs a "
+     "number of its own."},
+    {"beacon kinds on one number", Text(Parameters("Long = 1\n")), Text(std::string(GoodTable)), ""},
+    {"a table written far to near", Text(std::string(GoodParameters)), Text("800,110\n400,80\n0,0\n"),
+     "Pattern: stop_pattern.txt: Row 400: The distances must ascend from row to row; 400 follows 800."},
+    {"a distance written twice", Text(std::string(GoodParameters)), Text("0,0\n50,25\n50.0,30\n"),
+     "Pattern: stop_pattern.txt: Row 50.0: The distances must ascend from row to row; 50.0 follows 50."},
 
     // Very long lines
     {"a comment line of a megabyte", Text(Parameters("; " + std::string(1 << 20, 'c') + "\n")),

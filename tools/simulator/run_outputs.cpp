@@ -58,14 +58,16 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
                 Padded(Fixed(last.Speed, 1), 7) + " km/h  end of the run (" + std::to_string(run.Frames.size()) +
                 " frames)\n";
     }
-    if (!results.empty()) {
+    if (results.empty()) {
+        text += "\nExpectations: none (the scenario has no [expect] section, so the run checks nothing)\n";
+    } else {
         size_t failed = 0;
         for (const auto& result : results) failed += result.Passed ? 0 : 1;
         text += "\nExpectations: " + std::to_string(results.size() - failed) + " of " + std::to_string(results.size()) +
                 " met\n";
         for (const auto& result : results)
             text += std::string(result.Passed ? "  ok      " : "  FAILED  ") + "line " + std::to_string(result.Source.Line) +
-                    ": " + result.Source.Text + "  (" + result.Detail + ")\n";
+                    ": " + result.Source.Text + (result.Detail.empty() ? "" : "  (" + result.Detail + ")") + "\n";
     }
     return text;
 }

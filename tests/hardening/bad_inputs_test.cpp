@@ -114,6 +114,12 @@ const std::vector<BadInput> BadInputs = {
      "bytes."},
 
     // Encodings and byte-order marks
+    {"bytes beyond ASCII in a file declared ASCII do not make lines",
+     Text("Version 1.0:ascii\n" + Parameters("; Caf\xE9 menu \x8AWhiteLamp = 999\n")), Text(std::string(GoodTable)),
+     ""},
+    {"a UTF-16 file with its mark and a header naming utf-16",
+     Text(Utf16Le("BveTs Plugin Parameters 1.00:utf-16\n" + std::string(GoodParameters))),
+     Text(Utf16Le("Version 1.0:UTF-16\n" + std::string(GoodTable))), ""},
     {"an encoding the system does not know", Text("Version 1.0:no-such-encoding\n" + std::string(GoodParameters)),
      Text(std::string(GoodTable)),
      "AtsStorage: The encoding 'no-such-encoding' named in the header line is not known: {P}"},

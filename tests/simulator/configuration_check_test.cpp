@@ -38,14 +38,16 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
     EXPECT_FALSE(configuration.Panel[1].Registered);  // RedLamp
     EXPECT_EQ(configuration.KindsOfBeacon(55), (std::vector<std::string>{"Long", "SpeedLimitImmediately"}));
     EXPECT_TRUE(configuration.KindsOfBeacon(0).empty());
-    ASSERT_EQ(configuration.StopPattern.size(), 3u);
-    EXPECT_DOUBLE_EQ(configuration.StopPattern[2].Distance, 50);
+    EXPECT_TRUE(configuration.StopPattern.empty());  // refused: its distances do not ascend
 
     auto warnings = Texts(configuration, Finding::Level::Warning);
     auto errors = Texts(configuration, Finding::Level::Error);
-    EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: PanelTypes.RedLamp and "
-                                      "PanelTypes.WhiteLamp share element 0"))
-        << testing::PrintToString(warnings);
+    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: PanelTypes.RedLamp and "
+                                    "PanelTypes.WhiteLamp share element 0: the module fails at Load"))
+        << testing::PrintToString(errors);
+    // Load fails at the first of the two: the table is read before the elements are named.
+    EXPECT_EQ(configuration.LoadError,
+              "Pattern: pattern.csv: Row 50: The distances must ascend from row to row; 50 follows 100.");
     EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:4: [SfAts.dll] LineA4 = 300: PanelTypes.LineA4 is set to 300, "
                                     "outside the host's array"))
         << testing::PrintToString(errors);
@@ -55,7 +57,9 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
         << testing::PrintToString(warnings);
     EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:8: the module reads only the section [sfats.dll] (its file "
                                       "name); the section [SfAts.so] is ignored"));
-    EXPECT_TRUE(AnyContains(warnings, "the stop-pattern distances do not ascend"));
+    EXPECT_TRUE(AnyContains(errors, "the stop-pattern table fails at Load: Pattern: pattern.csv: Row 50: The distances "
+                                    "must ascend from row to row; 50 follows 100."))
+        << testing::PrintToString(errors);
     EXPECT_TRUE(configuration.HasErrors());
 
     std::string report = CheckReport(configuration);
@@ -84,6 +88,10 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
          "has no section [SfAts.dll]"},
         {"element outside the array", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nBell = 256\n", "0,0\n", true,
          "SoundTypes.Bell is set to 256"},
+        {"two sound elements on one number", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nChimeRight = 21\n", "0,0\n",
+         true, "The sound elements 'ChimeLeft' and 'ChimeRight' are both on element 21"},
+        {"table written far to near", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "800,110\n400,80\n0,0\n", true,
+         "Pattern: p.csv: Row 400: The distances must ascend from row to row; 400 follows 800."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -80,10 +80,10 @@ void CheckElements(ModuleConfiguration& configuration, const std::vector<Configu
             std::string holder;
             for (const auto& other : numbers)
                 if (other.Registered && other.Number == number.Number) holder = other.Name;
-            AddKeyFinding(configuration, lines, Finding::Level::Warning, number.Name,
+            AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
                        std::string(table) + "." + number.Name + " and " + table + "." + holder + " share element " +
-                           std::to_string(number.Number) + ": " + number.Name +
-                           " is not registered, so the module neither reads nor writes it");
+                           std::to_string(number.Number) + ": the module fails at Load, since each element needs a "
+                           "number of its own");
         }
     }
 }
@@ -194,18 +194,10 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
         return;
     }
     for (const auto& [distance, speed] : pattern->Table().front()) configuration.StopPattern.push_back({distance, speed});
+    // The module refuses distances that do not ascend (the table fails above).
     const auto& points = configuration.StopPattern;
     for (size_t i = 1; i < points.size(); ++i) {
-        if (points[i].Distance <= points[i - 1].Distance) {
-            AddFinding(configuration, Finding::Level::Warning,
-                       "the stop-pattern distances do not ascend (" + Fixed(points[i - 1].Distance, 1) + " m, then " +
-                           Fixed(points[i].Distance, 1) +
-                           " m): the first row at or beyond a distance gives its speed, in the order of the file");
-            break;
-        }
-    }
-    for (size_t i = 1; i < points.size(); ++i) {
-        if (points[i].Distance > points[i - 1].Distance && points[i].Speed < points[i - 1].Speed) {
+        if (points[i].Speed < points[i - 1].Speed) {
             AddFinding(configuration, Finding::Level::Warning,
                        "the allowed speed of the stop pattern falls further from the stop point (" +
                            Fixed(points[i - 1].Speed, 1) + " km/h at " + Fixed(points[i - 1].Distance, 1) +

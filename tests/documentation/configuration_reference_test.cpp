@@ -16,6 +16,7 @@
 #include "protection/element_types.hpp"
 #include "protection/type_st_controller.hpp"
 #include "runtime/ats_core.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
@@ -78,6 +79,8 @@ TEST(ConfigurationReference, ListsEveryKeyTheModuleReadsWithItsDefault) {
         for (const AtsConstant& constant : table->Constants)
             expected[std::string(constant.Name)] = std::to_string(constant.Value);
     expected[std::string(TypeSTController::StopPatternTablePathKey)] = "none (required)";
+    expected[std::string(AtsLogFile::PathKey)] = "none (no log file)";
+    expected[std::string(AtsLogFile::LevelKey)] = "Error";
 
     EXPECT_EQ(reference.Defaults, expected);
 

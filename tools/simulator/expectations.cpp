@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace simulator {
 namespace {
@@ -148,21 +149,53 @@ private:
                            Kmh(std::abs(_frames.back().Speed))};
     }
 
-    // Some frame in [begin, end) meets the condition.
-    Outcome Some(const Condition& condition, size_t end, const std::string& span) const {
-        for (size_t i = 0; i < end; ++i)
+    // Some frame in [begin, end) meets the condition; the failure says when it
+    // held instead, before the span or after it.
+    Outcome Some(const Condition& condition, size_t begin, size_t end, const std::string& span) const {
+        for (size_t i = begin; i < end; ++i)
             if (Holds(condition, _frames[i])) return {true, "first at " + Where(_frames[i])};
         std::string detail = "not in any frame " + span;
         for (size_t i = end; i < _frames.size(); ++i)
             if (Holds(condition, _frames[i])) return {false, detail + "; first at " + Where(_frames[i])};
+        for (size_t i = 0; i < begin && i < _frames.size(); ++i)
+            if (Holds(condition, _frames[i])) return {false, detail + "; only before it, first at " + Where(_frames[i])};
         return {false, detail + " nor later; at the end " + Observed(condition, _frames.back())};
     }
 
-    // Every frame in [begin, end) meets the condition.
+    // Every frame in [begin, end) meets the condition (or none does, wanted false).
     Outcome Every(const Condition& condition, size_t begin, size_t end, bool wanted) const {
         for (size_t i = begin; i < end; ++i)
             if (Holds(condition, _frames[i]) != wanted) return {false, "at " + Where(_frames[i]) + " " + Observed(condition, _frames[i])};
-        return {true, ""};
+        std::string frames = std::to_string(end - begin) + (end - begin == 1 ? " frame" : " frames");
+        return {true, wanted ? "in all " + frames : "in none of " + frames};
+    }
+
+    // The first frame at or after a time, or at or beyond a location.
+    size_t IndexFrom(const Trigger& bound) const {
+        const double epsilon = 1e-9;
+        if (bound.Type == Trigger::Kind::Time)
+            return IndexWhere([&](const FrameRecord& f) { return f.Seconds() >= bound.Value - epsilon; });
+        return IndexWhere([&](const FrameRecord& f) { return f.Location >= bound.Value; });
+    }
+
+    // One past the last frame up to a time, or up to the first frame at or beyond a location.
+    size_t IndexUpTo(const Trigger& bound) const {
+        const double epsilon = 1e-9;
+        if (bound.Type == Trigger::Kind::Time)
+            return IndexWhere([&](const FrameRecord& f) { return f.Seconds() > bound.Value + epsilon; });
+        return std::min(IndexWhere([&](const FrameRecord& f) { return f.Location >= bound.Value; }) + 1, _frames.size());
+    }
+
+    static std::string BoundText(const Trigger& bound) {
+        return bound.Type == Trigger::Kind::Time ? Fixed(bound.Value, 2) + " s" : Metres(bound.Value);
+    }
+
+    // The span has to be reached for the check to mean anything.
+    std::optional<Outcome> Unreached(const Trigger& bound) const {
+        if (IndexFrom(bound) < _frames.size()) return std::nullopt;
+        if (bound.Type == Trigger::Kind::Time)
+            return Outcome{false, "the run ended at " + Seconds(_frames.back()) + ", before " + BoundText(bound)};
+        return Outcome{false, "the train never reached " + BoundText(bound) + " (furthest " + Metres(Furthest()) + ")"};
     }
 
     // Index of the first frame that passes test, or the number of frames.
@@ -187,12 +220,21 @@ private:
             }
             case When::ByTime: {
                 size_t end = IndexWhere([&](const FrameRecord& f) { return f.Seconds() > e.Time + epsilon; });
-                return Some(*e.Check, end, "up to " + Fixed(e.Time, 2) + " s");
+                return Some(*e.Check, 0, end, "up to " + Fixed(e.Time, 2) + " s");
             }
             case When::ByLocation: {
                 size_t end = IndexWhere([&](const FrameRecord& f) { return f.Location >= e.Location; });
                 end = std::min(end + 1, _frames.size());
-                return Some(*e.Check, end, "up to " + Metres(e.Location));
+                return Some(*e.Check, 0, end, "up to " + Metres(e.Location));
+            }
+            case When::Between: {
+                if (auto unreached = Unreached(e.Begin)) return *unreached;
+                return Some(*e.Check, IndexFrom(e.Begin), IndexUpTo(e.End),
+                            "between " + BoundText(e.Begin) + " and " + BoundText(e.End));
+            }
+            case When::After: {
+                if (auto unreached = Unreached(e.Begin)) return *unreached;
+                return Some(*e.Check, IndexFrom(e.Begin), _frames.size(), "from " + BoundText(e.Begin) + " on");
             }
             case When::During: {
                 if (_frames.back().Seconds() < e.Until - epsilon)

@@ -109,11 +109,14 @@ struct Expectation {
         StopsBefore,   // the train comes to a stand after moving, its front not having reached Location
         StopsBetween,  // a stand after moving lies in [Location, Until)
         Passes,        // the front reaches Location
+        Between,       // some frame from Begin up to End
+        After,         // some frame from Begin on
     };
     When Kind = When::AtEnd;
     double Time = 0;      // s
     double Location = 0;  // m
     double Until = 0;     // s for During, m for StopsBetween
+    Trigger Begin, End;   // Between and After: a time or a location each
     std::optional<Condition> Check;  // absent for the train movement kinds
     SourceLine Source;
 };

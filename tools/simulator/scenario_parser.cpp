@@ -698,8 +698,15 @@ private:
         expectation.Source = source;
         using When = Expectation::When;
         const std::string whenList =
-            "an expectation: 'at <time|location>', 'by <time|location>', 'from <time> to <time>', 'at end', "
-            "'always', 'never', or 'train stops before|between …' / 'train passes …'";
+            "an expectation: 'at <time|location>', 'by <time|location>', 'between <time|location> and "
+            "<time|location>', 'after <time|location>', 'from <time> to <time>', 'at end', 'always', 'never', or "
+            "'train stops before|between …' / 'train passes …'";
+        auto bound = [&](const std::string& example) {
+            Quantity when = words.QuantityOf({Unit::Seconds, Unit::Milliseconds, Unit::Metres},
+                                             "a time such as '" + example + " s' or a location such as '" + example +
+                                                 "0 m'");
+            return when.IsTime() ? Trigger{Trigger::Kind::Time, when.Base()} : Trigger{Trigger::Kind::Location, when.Value};
+        };
         if (words.Accept("train") || words.Peek() == "stops" || words.Peek() == "passes") {
             if (words.Accept("stops")) {
                 if (words.Accept("before")) {
@@ -726,6 +733,16 @@ private:
                 expectation.Kind = When::Always;
             } else if (words.Accept("never")) {
                 expectation.Kind = When::Never;
+            } else if (words.Accept("between")) {
+                expectation.Kind = When::Between;
+                expectation.Begin = bound("12");
+                words.Expect("and", "'and' and where the span ends");
+                expectation.End = bound("30");
+                if (expectation.Begin.Type == expectation.End.Type && expectation.End.Value < expectation.Begin.Value)
+                    Fail(source, "the span must not end before it begins");
+            } else if (words.Accept("after")) {
+                expectation.Kind = When::After;
+                expectation.Begin = bound("12");
             } else if (words.Accept("from")) {
                 expectation.Kind = When::During;
                 expectation.Time = words.QuantityOf({Unit::Seconds, Unit::Milliseconds}, "a time such as '2 s'").Base();

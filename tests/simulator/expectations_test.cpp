@@ -118,3 +118,45 @@ TEST(Expectations, StandsCountOnlyAfterMoving) {
     EXPECT_FALSE(results[0].Passed);
     EXPECT_EQ(results[0].Detail, "the train never moved");
 }
+
+TEST(Expectations, ElementsTheScenarioNamesAreCheckedFromTheirRecordedValues) {
+    // Panel element 100 counts up 0, 1, 2, 3; sound element 7 plays looping
+    // from the second frame (then Continue) and stops in the fourth.
+    RunRecord run;
+    run.WatchedPanel = {100};
+    run.WatchedSound = {7};
+    const int32_t sound[] = {-10000, 0, 2, -10000};
+    for (int i = 0; i < 4; ++i) {
+        FrameRecord frame;
+        frame.TimeMs = 250 + 250 * i;
+        frame.Location = 3.7 * i;
+        frame.Panel = {i};
+        frame.Sound = {sound[i]};
+        frame.SoundLooping = {i == 1 || i == 2};
+        run.Frames.push_back(frame);
+    }
+    struct Case {
+        const char* line;
+        bool passes;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"at 0.5 s panel element 100 is 1", true, ""},
+        {"at 0.5 s panel element 100 is 2", false, "panel element 100 was 1"},
+        {"by 0.7 s panel element 100 is at least 2", false, "first at 0.75 s"},
+        {"at 0.25 s panel element 100 is off", true, ""},
+        {"always panel element 100 is on", false, "at 0.25 s, 0.0 m panel element 100 was off"},
+        {"from 0.5 s to 0.75 s sound element 7 is on", true, "in all 2 frames"},
+        {"at 0.75 s sound element 7 is continue", true, ""},
+        {"at 0.75 s sound element 7 is looping", false, "sound element 7 was Continue"},
+        {"at end sound element 7 is off", true, ""},
+        {"at end sound element 7 is stop", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto results = EvaluateExpectations(Expectations(c.line), run);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].Passed, c.passes) << results[0].Detail;
+        EXPECT_NE(results[0].Detail.find(c.detail), std::string::npos) << results[0].Detail;
+    }
+}

@@ -63,9 +63,22 @@ TEST(RunOutputs, FramesCsvNamesTheBeaconsOfEachFrameAndTheAllowedSpeedOfTheirChe
     EXPECT_NE(lines[0].find(",keys,beacons,allowed_speed_kmh"), std::string::npos) << lines[0];
     // The frame at 1.5 s first saw both beacons; the others saw none.
     EXPECT_EQ(lines[3].substr(0, 6), "1.500,");
-    EXPECT_NE(lines[3].find(",50:SpeedLimitBySignal 55:Long+SpeedLimitImmediately,25.0"), std::string::npos)
-        << lines[3];
+    const std::string cells = ",50:SpeedLimitBySignal 55:Long+SpeedLimitImmediately,25.0";
+    EXPECT_EQ(lines[3].substr(lines[3].size() - cells.size()), cells) << lines[3];  // the one check, once
     EXPECT_EQ(lines[2].substr(lines[2].size() - 2), ",,") << lines[2];
+
+    // A column for every element the scenario names, with the frame's value.
+    run.WatchedPanel = {17};
+    run.WatchedSound = {5};
+    for (auto& frame : run.Frames) {
+        frame.Panel = {frame.TimeMs / 100};
+        frame.Sound = {frame.TimeMs == 1500 ? 0 : 2};
+        frame.SoundLooping = {false};
+    }
+    lines = Lines(FramesCsv(run));
+    EXPECT_NE(lines[0].find(",allowed_speed_kmh,panel_17,sound_5"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[3].find(",25.0,15,PlayLooping"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(",,16,Continue"), std::string::npos) << lines[4];
 }
 
 TEST(RunOutputs, PictureDrawsThePatternUntilTheStandWrapsTheTitleAndLabelsBothPlots) {

@@ -76,15 +76,19 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
 // the allowed speed of every check made at them, each joined by spaces.
 std::pair<std::string, std::string> BeaconCells(const RunRecord& run, const FrameRecord& frame) {
     std::string beacons, allowed;
+    auto seenHere = [&](double location) {
+        for (const auto& beacon : run.Beacons)
+            if (beacon.TimeMs == frame.TimeMs && beacon.Location == location) return true;
+        return false;
+    };
     for (const auto& beacon : run.Beacons) {
         if (beacon.TimeMs != frame.TimeMs) continue;
         std::string kinds = beacon.KindNames;
         for (size_t at = kinds.find(", "); at != std::string::npos; at = kinds.find(", ", at)) kinds.replace(at, 2, "+");
         beacons += (beacons.empty() ? "" : " ") + std::to_string(beacon.Data.Type) + (kinds.empty() ? "" : ":" + kinds);
-        for (const auto& check : run.Checks)
-            if (check.BeaconLocation == beacon.Location)
-                allowed += (allowed.empty() ? "" : " ") + Fixed(check.Limit, 1);
     }
+    for (const auto& check : run.Checks)
+        if (seenHere(check.BeaconLocation)) allowed += (allowed.empty() ? "" : " ") + Fixed(check.Limit, 1);
     return {beacons, allowed};
 }
 
@@ -92,7 +96,11 @@ std::string FramesCsv(const RunRecord& run) {
     std::string text =
         "time_s,location_m,speed_kmh,gradient_permille,driver_power,driver_brake,driver_reverser,power,brake,reverser,"
         "emergency_brake,white_lamp,red_lamp,line_a4,line_e4,bell,chime,chime_left,chime_right,bell_on,chime_on,keys,"
-        "beacons,allowed_speed_kmh\n";
+        "beacons,allowed_speed_kmh";
+    // The elements the scenario names.
+    for (int32_t element : run.WatchedPanel) text += ",panel_" + std::to_string(element);
+    for (int32_t element : run.WatchedSound) text += ",sound_" + std::to_string(element);
+    text += "\n";
     for (const auto& f : run.Frames) {
         auto [beacons, allowed] = BeaconCells(run, f);
         std::string keys;
@@ -105,8 +113,10 @@ std::string FramesCsv(const RunRecord& run) {
                 (f.EmergencyBrake ? "1" : "0") + "," + std::to_string(f.WhiteLamp) + "," + std::to_string(f.RedLamp) +
                 "," + std::to_string(f.LineA4) + "," + std::to_string(f.LineE4) + "," + SoundName(f.Bell) + "," +
                 SoundName(f.Chime) + "," + SoundName(f.ChimeLeft) + "," + SoundName(f.ChimeRight) + "," +
-                (f.BellOn ? "1" : "0") + "," + (f.ChimeOn ? "1" : "0") + "," + keys + "," + beacons + "," + allowed +
-                "\n";
+                (f.BellOn ? "1" : "0") + "," + (f.ChimeOn ? "1" : "0") + "," + keys + "," + beacons + "," + allowed;
+        for (int32_t value : f.Panel) text += "," + std::to_string(value);
+        for (int32_t value : f.Sound) text += "," + SoundName(value);
+        text += "\n";
     }
     return text;
 }

@@ -103,8 +103,11 @@ int Run(const std::vector<std::string>& arguments) {
                   << "\n    " << result.Detail << "\n";
     }
     std::cerr << std::flush;
-    std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
-              << " expectations met\n";
+    if (results.empty())
+        std::cout << "No expectations: the scenario has no [expect] section, so the run checked nothing\n";
+    else
+        std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
+                  << " expectations met\n";
     return failed ? ExitFailed : ExitPassed;
 }
 

@@ -17,6 +17,7 @@
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace fs = std::filesystem;
 using namespace simulator;
@@ -102,8 +103,11 @@ int Run(const std::vector<std::string>& arguments) {
                   << "\n    " << result.Detail << "\n";
     }
     std::cerr << std::flush;
-    std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
-              << " expectations met\n";
+    if (results.empty())
+        std::cout << "No expectations: the scenario has no [expect] section, so the run checked nothing\n";
+    else
+        std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
+                  << " expectations met\n";
     return failed ? ExitFailed : ExitPassed;
 }
 
@@ -135,6 +139,9 @@ int Check(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ProgramArguments utf8Arguments(argc, argv);
+    argc = utf8Arguments.Argc();
+    argv = utf8Arguments.Argv();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty() || arguments[0] == "help") {
         std::cout << Usage;

@@ -42,7 +42,7 @@ bool ConsumeSign(std::string_view& text, const platform::NumberFormat& format) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void Fail(bool overflow, std::string_view text, std::string_view context, std::string_view what) {
-    std::string message = std::string(context) + ": The value '" + std::string(text) + "' ";
+    std::string message = std::string(context) + ": The value '" + platform::Abbreviated(text) + "' ";
     if (overflow) {
         message += "is outside the range of ";
         message += what;

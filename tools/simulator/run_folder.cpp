@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/program_arguments.hpp"
+
 namespace simulator {
 namespace fs = std::filesystem;
 
@@ -42,10 +44,7 @@ void CopyConfiguration(const fs::path& from, const fs::path& to, const fs::path&
 }
 }  // namespace
 
-std::string PathText(const fs::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string PathText(const fs::path& path) { return platform::Utf8OfPath(path); }
 
 fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, const fs::path& configuration) {
     if (!fs::is_regular_file(moduleFile)) throw std::runtime_error("The module file does not exist: " + PathText(moduleFile));

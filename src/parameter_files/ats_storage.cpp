@@ -64,7 +64,7 @@ std::string DecodeText(const std::string& bytes, const std::string& resolved) {
         if (std::optional<std::string> name = AtsStorage::HeaderEncodingName(*firstLine)) {
             characterSet = platform::CharacterSet::Find(*name);
             if (!characterSet)
-                throw InvalidArgumentError("AtsStorage: The encoding '" + *name +
+                throw InvalidArgumentError("AtsStorage: The encoding '" + platform::Abbreviated(*name) +
                                            "' named in the header line is not known: " + resolved);
         }
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "protection/sf_ats.hpp"
+#include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "tools/simulator/configuration_check.hpp"
 
@@ -275,4 +277,27 @@ TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
         if (c.finding.empty()) EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
         else EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
     }
+}
+
+namespace {
+// An author's behaviour that reads a key of its own in Awake.
+class DisplayBehaviour : public AtsBehaviourBase {
+public:
+    void Awake(AtsSimulationEnvironment& environment) override {
+        environment.PluginParameters().FindParameter("DisplayElement");
+    }
+};
+constexpr AtsBehaviourClass AuthorsBehaviours[] = {AtsBehaviourClass::Of<SfAts>("SfAts"),
+                                                   AtsBehaviourClass::Of<DisplayBehaviour>("Display")};
+}  // namespace
+
+TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", std::string(Good) + "DisplayElement = 120\n");
+    folder.Write("p.csv", "0,0\n");
+    const std::string unread = "PluginParameters.txt:3: [SfAts.dll] DisplayElement: the module reads no key of this name";
+    EXPECT_NE(AllFindings(CheckModuleFolder(folder.Root())).find(unread), std::string::npos);
+    CheckOptions authors;
+    authors.Registry = AuthorsBehaviours;
+    EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
 }

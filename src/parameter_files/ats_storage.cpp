@@ -80,6 +80,24 @@ std::string DecodeText(const std::string& bytes, const std::string& resolved) {
 }
 }  // namespace
 
+// "bvets.+|version .+", searched anywhere in the line.
+bool AtsStorage::IsHeaderLine(std::string_view lowerLine) {
+    auto followedByMore = [&](std::string_view word) {
+        size_t at = lowerLine.find(word);
+        return at != std::string_view::npos && at + word.size() < lowerLine.size();
+    };
+    return followedByMore("bvets") || followedByMore("version ");
+}
+
+// A "," before the ":" does not end the name.
+std::optional<std::string> AtsStorage::HeaderEncodingName(std::string_view line) {
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    size_t start = colon + 1;
+    size_t comma = line.find(',', start);
+    return std::string(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+}
+
 std::string AtsStorage::ReadText(const std::string& path) {
     std::string resolved = FullPath(path);
     bool exists;
@@ -98,20 +116,4 @@ std::string AtsStorage::ReadText(const std::string& path) {
         throw FileAccessError("AtsStorage: The file cannot be read: " + resolved + ": " + error.what());
     }
     return DecodeText(bytes, resolved);
-}
-
-bool AtsStorage::IsHeaderLine(std::string_view lowerLine) {
-    auto followedByMore = [&](std::string_view word) {
-        size_t at = lowerLine.find(word);
-        return at != std::string_view::npos && at + word.size() < lowerLine.size();
-    };
-    return followedByMore("bvets") || followedByMore("version ");
-}
-
-std::optional<std::string> AtsStorage::HeaderEncodingName(std::string_view line) {
-    size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    size_t start = colon + 1;
-    size_t comma = line.find(',', start);
-    return std::string(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
 }

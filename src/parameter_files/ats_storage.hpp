@@ -11,11 +11,11 @@ struct AtsStorage {
     // encoding the system does not know, FileAccessError when reading fails.
     static std::string ReadText(const std::string& path);
 
-    // The header rule on a lower-cased first line: "bvets.+|version .+",
-    // searched anywhere in the line.
+    // The header rule, for tools that look at a file as the reader does: a
+    // lower-cased first line is a header when it holds "bvets" or "version "
+    // followed by more, anywhere in it.
     static bool IsHeaderLine(std::string_view lowerLine);
     // The encoding name of a header line: from after its first ":" to the first
-    // "," after that (or the end); nullopt without ":". A "," before the ":"
-    // does not end the name.
+    // "," after that (or the end); nullopt without ":".
     static std::optional<std::string> HeaderEncodingName(std::string_view line);
 };

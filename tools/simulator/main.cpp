@@ -11,6 +11,7 @@
 
 #include "platform/module_location.hpp"
 #include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_outputs.hpp"
@@ -27,19 +28,23 @@ struct UsageError : std::runtime_error {
 };
 
 constexpr int ExitPassed = 0;
-constexpr int ExitFailed = 1;  // an expectation failed, or the configuration has errors
-constexpr int ExitError = 2;   // bad command line, scenario error, module not loadable
+constexpr int ExitFailed = 1;  // an expectation failed, the configuration has errors, a replay differs
+constexpr int ExitError = 2;   // bad command line, scenario or recording error, module not loadable
 
 const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder>\n"
+    "  sfats-sim replay <recording> [--module <module file>] [--out <folder>] [--quiet]\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
     "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
     "       Exits with 1 when an expectation of the scenario fails.\n"
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
-    "       Load, and reports what it would reject and which numbers collide. Exits with 1 on errors.\n";
+    "       Load, and reports what it would reject and which numbers collide. Exits with 1 on errors.\n"
+    "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
+    "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
+    "       and compares the module's results with the recorded ones. Exits with 1 at a difference.\n";
 
 // The module built with this program: next to it in the build tree, else where the build put it.
 fs::path DefaultModule() {
@@ -102,6 +107,39 @@ int Run(const std::vector<std::string>& arguments) {
     return failed ? ExitFailed : ExitPassed;
 }
 
+int Replay(const std::vector<std::string>& arguments) {
+    std::optional<fs::path> recordingFile, module, output;
+    bool quiet = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
+            return arguments[++i];
+        };
+        if (argument == "--module") module = fs::path(value());
+        else if (argument == "--out") output = fs::path(value());
+        else if (argument == "--quiet") quiet = true;
+        else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
+        else if (recordingFile) throw UsageError("only one recording, please: " + argument);
+        else recordingFile = fs::path(argument);
+    }
+    if (!recordingFile) throw UsageError("replay needs a recording");
+
+    ReplaySettings settings;
+    settings.Recording = *recordingFile;
+    settings.Module = module;
+    settings.Output = fs::absolute(output ? *output : fs::path("sfats-sim-out") / recordingFile->stem()).lexically_normal();
+    ReplayResult result = ReplayRecording(settings);
+    OutputFiles files = WriteRunOutputs(result.Run, {});
+    if (!quiet) std::cout << TimelineText(result.Run, {}) << "\n";
+    std::cout << "Timeline: " << PathText(files.Timeline) << "\n"
+              << "Frames:   " << PathText(files.Frames) << "\n"
+              << "Picture:  " << PathText(files.Picture) << "\n";
+    if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    std::cout << ReplayReport(result) << std::flush;
+    return result.First ? ExitFailed : ExitPassed;
+}
+
 int Check(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) throw UsageError("check needs exactly one module folder");
     fs::path folder(arguments[0]);
@@ -123,6 +161,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "run") return Run(arguments);
         if (command == "check") return Check(arguments);
+        if (command == "replay") return Replay(arguments);
         throw UsageError("unknown command " + command);
     } catch (const UsageError& error) {
         std::cerr << "sfats-sim: " << error.what() << "\n\n" << Usage;

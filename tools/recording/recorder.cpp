@@ -7,6 +7,7 @@
 #include "parameter_files/ats_storage.hpp"
 #include "platform/fault_report.hpp"
 #include "platform/file_system.hpp"
+#include "platform/module_residence.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_error.hpp"
 #include "runtime/ats_module.hpp"
@@ -53,13 +54,15 @@ RecorderSettings RecorderSettings::Read() {
 }
 
 Recorder::Recorder() = default;
-Recorder::~Recorder() = default;
+
+// A host that ends without Dispose: what is queued is still written.
+Recorder::~Recorder() {
+    if (_writer) _writer->Finish();
+}
 
 Recorder& Recorder::Instance() {
-    // Never destroyed: the module's file may be unloaded while the host's
-    // process lives on, and nothing may run from it at that point.
-    static Recorder* recorder = new Recorder();
-    return *recorder;
+    static Recorder recorder;
+    return recorder;
 }
 
 void Recorder::Begin() noexcept {
@@ -91,6 +94,7 @@ void Recorder::StartRecording() noexcept {
     bool first = !_recordingStarted;
     _recordingStarted = true;
     try {
+        platform::KeepThisModuleLoaded();
         std::string header = first ? RecordingHeader(_settings.Module) : std::string();
         _writer = std::make_unique<RecordingWriter>(
             _settings.Recording, first ? platform::WriteOnlyFile::Mode::Replace : platform::WriteOnlyFile::Mode::Append,

@@ -7,7 +7,7 @@
 
 #include "fuzz_checks.hpp"
 #include "parameter_files/ats_parser.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view body(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,7 @@
 #include "fuzz_checks.hpp"
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace {
 const std::string& FilePath() {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 AtsMotorNoise::AudioState& AtsMotorNoise::State() {
     static AudioState* state = new AudioState();

@@ -7,7 +7,7 @@
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/file_system.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
 namespace {
@@ -21,7 +21,7 @@ std::string Combine(const std::string& directory, const std::string& path) {
 // as the text reader resolves them, so that checks and reads agree.
 std::string FromModuleDirectory(const std::string& path) { return Combine(AtsModule::ModuleDirectoryPath(), path); }
 
-bool Exists(const std::string& path) { return platform::IsExistingFile(platform::NativePath(path)); }
+bool Exists(const std::string& path) { return platform::IsExistingFile(path); }
 
 AtsTable RequiredTable(const AtsIni& definition, const std::string& directory, const char* section,
                        const char* key) {
@@ -34,7 +34,7 @@ AtsTable RequiredTable(const AtsIni& definition, const std::string& directory, c
 std::shared_ptr<MotorAudio> ReadSound(const std::string& path) {
     std::string bytes;
     try {
-        bytes = platform::ReadOnlyFile(platform::NativePath(path)).ReadToEnd();
+        bytes = platform::ReadOnlyFile(path).ReadAll();
     } catch (const platform::FileSystemError& error) {
         throw FileAccessError(std::string(ClassName) + ": " + path + ": " + error.what());
     }
@@ -86,7 +86,8 @@ void AtsMotorNoiseImporter::ImportSound(AtsMotorNoise& motorNoise, const std::st
     std::vector<MotorTrack> tracks;
     for (const auto& [key, value] : soundList[sectionName].GetPairArray()) {
         int32_t index = AtsNumberSyntax::ParseInt32(key, ClassName);
-        std::string wavePath = Combine(directory, value);
+        // A bare sound-list name has no directory: its waves, too, come from the module's.
+        std::string wavePath = FromModuleDirectory(Combine(directory, value));
         if (!Exists(wavePath))
             throw FileNotFoundError(std::string(ClassName) + ": The file does not exist: " + std::to_string(index) +
                                     ", " + wavePath);

@@ -6,7 +6,7 @@
 
 #include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_table.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 float AtsMotorNoiseTable::Track::Item(float x) const {
     size_t count = _pairs.size();

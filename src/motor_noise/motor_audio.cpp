@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "motor_noise/wave_reader.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 MotorAudio::MotorAudio(std::istream& stream, std::string_view sourceName) {
     WaveData wave = WaveReader::Read(stream, sourceName);

@@ -1,6 +1,6 @@
 #include "motor_noise/motor_track.hpp"
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 MotorTrack::MotorTrack(int32_t index, std::string filePath, std::shared_ptr<MotorAudio> audio)
     : _index(index), _filePath(std::move(filePath)), _audio(std::move(audio)) {

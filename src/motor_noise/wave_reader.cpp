@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace {
 constexpr uint16_t WaveFormatExtensible = 0xFFFE;

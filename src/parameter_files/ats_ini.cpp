@@ -3,7 +3,7 @@
 #include "parameter_files/ats_number_syntax.hpp"
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 std::string AtsParametricBase::FileName() const { return std::string(platform::LastPathComponent(_path)); }
 

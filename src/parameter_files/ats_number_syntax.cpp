@@ -7,7 +7,7 @@
 
 #include "platform/locale.hpp"
 #include "platform/unicode.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace AtsNumberSyntax {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
 #include "platform/unicode.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace {
 // Appends text without its tabs, "|" and spaces.

@@ -5,7 +5,7 @@
 #include "parameter_files/ats_storage.hpp"
 #include "platform/locale.hpp"
 #include "runtime/ats_debug.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
 AtsPluginParameters::AtsPluginParameters() : _parametersBody(Read()) {}

@@ -8,11 +8,11 @@
 #include "platform/text_encoding.hpp"
 #include "platform/unicode.hpp"
 #include "runtime/ats_debug.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
 namespace {
-std::string ResolvePath(const std::string& path) {
+std::string FullPath(const std::string& path) {
     if (platform::IsPathRooted(path)) return platform::NativePath(path);
     return platform::NativePath(platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
 }
@@ -38,28 +38,20 @@ platform::UnicodeForm FormOf(std::string_view bytes, size_t& markLength) {
 }
 
 // First pass: the first line as UTF-8 (or as its byte-order mark says), or
-// nullopt for a file without any text. Reads only as far as that line goes.
-std::optional<std::string> ReadFirstLine(const std::string& path) {
-    platform::ReadOnlyFile file(path);
-    std::string bytes;
-    size_t chunk = 4096;
-    for (;;) {
-        size_t used = bytes.size();
-        bytes.resize(used + chunk);
-        size_t count = file.Read(bytes.data() + used, chunk);
-        bytes.resize(used + count);
-        bool atEnd = count < chunk;
-        size_t markLength;
-        platform::UnicodeForm form = FormOf(bytes, markLength);
-        if (bytes.size() < 4 && !atEnd) continue;  // a byte-order mark needs up to four bytes
-        std::string text = platform::DecodeUnicode(std::string_view(bytes).substr(markLength), form);
+// nullopt for a file without any text. Decodes only as far as that line goes.
+std::optional<std::string> FirstLine(std::string_view bytes) {
+    size_t markLength;
+    platform::UnicodeForm form = FormOf(bytes, markLength);
+    std::string_view content = bytes.substr(markLength);
+    for (size_t length = 4096;; length *= 2) {
+        bool atEnd = length >= content.size();
+        std::string text = platform::DecodeUnicode(content.substr(0, length), form);
         size_t end = LineEnd(text);
         if (end != std::string::npos) return text.substr(0, end);
         if (atEnd) {
             if (text.empty()) return std::nullopt;
             return text;
         }
-        chunk *= 2;
     }
 }
 
@@ -83,8 +75,9 @@ std::optional<std::string> EncodingName(std::string_view line) {
     return std::string(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
 }
 
-std::string ReadResolved(const std::string& resolved) {
-    std::optional<std::string> firstLine = ReadFirstLine(resolved);
+// Both passes read the bytes of the one opening of the file.
+std::string DecodeText(const std::string& bytes, const std::string& resolved) {
+    std::optional<std::string> firstLine = FirstLine(bytes);
     bool hasHeader = firstLine && IsHeader(platform::ToLowerUser(*firstLine));
     std::optional<platform::CharacterSet> characterSet;
     if (hasHeader) {
@@ -97,7 +90,6 @@ std::string ReadResolved(const std::string& resolved) {
     }
 
     // Second pass: the whole file in the chosen encoding, unless a byte-order mark says otherwise.
-    std::string bytes = platform::ReadOnlyFile(resolved).ReadToEnd();
     size_t markLength;
     platform::UnicodeForm form = FormOf(bytes, markLength);
     std::string_view content = std::string_view(bytes).substr(markLength);
@@ -109,13 +101,21 @@ std::string ReadResolved(const std::string& resolved) {
 }  // namespace
 
 std::string AtsStorage::ReadText(const std::string& path) {
-    std::string resolved = ResolvePath(path);
-    if (!platform::IsExistingFile(resolved))
+    std::string resolved = FullPath(path);
+    bool exists;
+    try {
+        exists = platform::IsExistingFile(resolved);
+    } catch (const InvalidOperationError& error) {
+        throw InvalidOperationError(std::string("AtsStorage: ") + error.what());
+    }
+    if (!exists)
         throw FileNotFoundError("AtsStorage: The file does not exist: " + resolved);
     AtsDebug::LogInfo("AtsStorage: ReadText: Load: ", resolved);
+    std::string bytes;
     try {
-        return ReadResolved(resolved);
+        bytes = platform::ReadOnlyFile(resolved).ReadAll();
     } catch (const platform::FileSystemError& error) {
         throw FileAccessError("AtsStorage: The file cannot be read: " + resolved + ": " + error.what());
     }
+    return DecodeText(bytes, resolved);
 }

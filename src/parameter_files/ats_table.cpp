@@ -1,6 +1,6 @@
 #include "parameter_files/ats_table.hpp"
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 const AtsTable::Track::Pair& AtsTable::Track::operator[](int32_t index) const {
     if (index < 0 || index >= Length())

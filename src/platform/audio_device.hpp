@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace platform {
 

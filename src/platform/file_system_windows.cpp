@@ -27,6 +27,11 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
     _handle = reinterpret_cast<intptr_t>(handle);
+    // A serial port (COM1, AUX) would block the first read until data arrives.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        throw FileSystemError("Not a file on disk (a device, a pipe or a folder).");
+    }
 }
 
 ReadOnlyFile::~ReadOnlyFile() { CloseHandle(AsHandle(_handle)); }
@@ -43,15 +48,16 @@ size_t ReadOnlyFile::Read(char* buffer, size_t size) {
     return total;
 }
 
-size_t ReadOnlyFile::SizeHint() {
+uint64_t ReadOnlyFile::Size() {
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(AsHandle(_handle), &size) && size.QuadPart > 0 &&
-        static_cast<unsigned long long>(size.QuadPart) < (1ull << 31))
-        return static_cast<size_t>(size.QuadPart);
+    if (GetFileSizeEx(AsHandle(_handle), &size) && size.QuadPart > 0) return static_cast<uint64_t>(size.QuadPart);
     return 0;
 }
 
 const char PathSeparator = '\\';
 
 std::string NativePath(std::string_view path) { return std::string(path); }
+
+// The system applies the path rules itself.
+std::string ResolvePath(std::string_view path) { return std::string(path); }
 }  // namespace platform

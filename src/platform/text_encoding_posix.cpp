@@ -3,45 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cctype>
 
 #include "platform/text_encoding.hpp"
 #include "platform/unicode.hpp"
 
 namespace platform {
 namespace {
-std::string Normalized(std::string_view name) {
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-// Names whose meaning on Windows differs from iconv's reading of them: there
-// Shift_JIS is code page 932, which keeps 0x5C a backslash (paths!) where
-// iconv's SHIFT_JIS gives a yen sign, and UTF-16/UTF-32 without a byte-order
-// mark are little-endian.
-std::string SystemName(const std::string& lower) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> aliases{{
-        {"shift_jis", "CP932"},
-        {"shift-jis", "CP932"},
-        {"sjis", "CP932"},
-        {"x-sjis", "CP932"},
-        {"ms_kanji", "CP932"},
-        {"csshiftjis", "CP932"},
-        {"windows-31j", "CP932"},
-        {"utf-16", "UTF-16LE"},
-        {"unicode", "UTF-16LE"},
-        {"utf-32", "UTF-32LE"},
-        {"unicodefffe", "UTF-16BE"},
-    }};
-    for (const auto& [alias, system] : aliases)
-        if (lower == alias) return std::string(system);
-    return lower;
-}
-
 class Converter {
 public:
     explicit Converter(const std::string& from) : _handle(iconv_open("UTF-8", from.c_str())) {}
@@ -58,18 +25,21 @@ private:
 };
 }  // namespace
 
-std::optional<CharacterSet> CharacterSet::Find(std::string_view name) {
-    std::string lower = Normalized(name);
+std::optional<CharacterSet> CharacterSet::FindSystem(std::string_view name) {
     // iconv reads "" as the locale's own code set and "//" suffixes as options;
     // neither is an encoding name.
-    if (lower.empty() || lower.find('/') != std::string::npos) return std::nullopt;
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    return SystemEncoding(name, 0);
+}
+
+std::optional<CharacterSet> CharacterSet::SystemEncoding(std::string_view systemName, uint32_t) {
     CharacterSet found;
-    found._systemName = SystemName(lower);
+    found._systemName = std::string(systemName);
     if (!Converter(found._systemName).IsOpen()) return std::nullopt;
     return found;
 }
 
-std::string CharacterSet::DecodeToUtf8(std::string_view bytes) const {
+std::string CharacterSet::DecodeSystem(std::string_view bytes) const {
     Converter converter(_systemName);
     if (!converter.IsOpen()) return DecodeUnicode(bytes, UnicodeForm::Utf8);
     std::string text;

@@ -4,7 +4,6 @@
 #include <oleauto.h>
 
 #include <array>
-#include <cwctype>
 
 #include "platform/text_encoding.hpp"
 #include "platform/unicode.hpp"
@@ -90,19 +89,6 @@ UnicodeForm FormOf(uint32_t page) {
     }
 }
 
-// Used only where the multi-language service is missing: the common names.
-std::optional<uint32_t> FallbackCodePage(std::wstring_view lower) {
-    static constexpr std::array<std::pair<std::wstring_view, uint32_t>, 14> pages{{
-        {L"utf-8", 65001},         {L"shift_jis", 932},     {L"shift-jis", 932},    {L"sjis", 932},
-        {L"windows-31j", 932},     {L"euc-jp", 20932},      {L"iso-2022-jp", 50220}, {L"us-ascii", 20127},
-        {L"ascii", 20127},         {L"iso-8859-1", 28591},  {L"windows-1252", 1252}, {L"utf-16", 1200},
-        {L"unicodefffe", 1201},    {L"utf-32", 12000},
-    }};
-    for (const auto& [name, page] : pages)
-        if (lower == name) return page;
-    return std::nullopt;
-}
-
 // True when this system can convert from the code page.
 bool IsConvertible(uint32_t page, IMultiLanguage2* service) {
     if (IsUnicodePage(page) || IsValidCodePage(page)) return true;
@@ -110,44 +96,70 @@ bool IsConvertible(uint32_t page, IMultiLanguage2* service) {
 }
 }  // namespace
 
-std::optional<CharacterSet> CharacterSet::Find(std::string_view name) {
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+std::optional<CharacterSet> CharacterSet::FindSystem(std::string_view name) {
     if (name.empty()) return std::nullopt;
     std::wstring wide = Utf8ToWide(name);
-
     MultiLanguage multiLanguage;
+    IMultiLanguage2* service = multiLanguage.Service();
+    if (service == nullptr) return std::nullopt;
     std::optional<uint32_t> page;
-    if (IMultiLanguage2* service = multiLanguage.Service()) {
-        BSTR charset = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-        MIMECSETINFO info{};
-        if (charset != nullptr && SUCCEEDED(service->GetCharsetInfo(charset, &info))) page = info.uiInternetEncoding;
-        SysFreeString(charset);
-    } else {
-        for (auto& c : wide) c = static_cast<wchar_t>(std::towlower(c));
-        page = FallbackCodePage(wide);
-    }
-    if (!page || !IsConvertible(*page, multiLanguage.Service())) return std::nullopt;
+    BSTR charset = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    MIMECSETINFO info{};
+    if (charset != nullptr && SUCCEEDED(service->GetCharsetInfo(charset, &info))) page = info.uiInternetEncoding;
+    SysFreeString(charset);
+    if (!page || !IsConvertible(*page, service)) return std::nullopt;
     CharacterSet found;
     found._systemName = std::string(name);
     found._codePage = *page;
     return found;
 }
 
-std::string CharacterSet::DecodeToUtf8(std::string_view bytes) const {
+std::optional<CharacterSet> CharacterSet::SystemEncoding(std::string_view systemName, uint32_t codePage) {
+    MultiLanguage multiLanguage;
+    if (!IsConvertible(codePage, multiLanguage.Service())) return std::nullopt;
+    CharacterSet found;
+    found._systemName = std::string(systemName);
+    found._codePage = codePage;
+    return found;
+}
+
+namespace {
+// The code page's text, each character that does not decode (a byte, or a lead
+// byte with the byte after it that do not form a character) one U+FFFD, and
+// decoding goes on right after the byte, as the POSIX conversion does.
+std::wstring DecodeCodePage(uint32_t page, std::string_view bytes) {
+    int sourceLength = static_cast<int>(bytes.size());
+    int length = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), sourceLength, nullptr, 0);
+    if (length > 0) {
+        std::wstring wide(static_cast<size_t>(length), L'\0');
+        MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), sourceLength, wide.data(), length);
+        return wide;
+    }
+    std::wstring wide;
+    wide.reserve(bytes.size());
+    for (size_t index = 0; index < bytes.size();) {
+        size_t run = IsDBCSLeadByteEx(page, static_cast<BYTE>(bytes[index])) && index + 1 < bytes.size() ? 2 : 1;
+        wchar_t units[4];
+        int count = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data() + index, static_cast<int>(run), units, 4);
+        if (count > 0) {
+            wide.append(units, static_cast<size_t>(count));
+            index += run;
+        } else {
+            wide += L'\xFFFD';
+            index += 1;
+        }
+    }
+    return wide;
+}
+}  // namespace
+
+std::string CharacterSet::DecodeSystem(std::string_view bytes) const {
     if (bytes.empty()) return {};
     if (IsUnicodePage(_codePage)) return DecodeUnicode(bytes, FormOf(_codePage));
     if (bytes.size() > 0x7FFFFFFF) return {};
+    if (IsValidCodePage(_codePage)) return WideToUtf8(DecodeCodePage(_codePage, bytes));
+    // Code pages that only the multi-language service converts (ISO-2022-JP, EUC-JP).
     int sourceLength = static_cast<int>(bytes.size());
-    if (IsValidCodePage(_codePage)) {
-        int length = MultiByteToWideChar(_codePage, 0, bytes.data(), sourceLength, nullptr, 0);
-        if (length > 0) {
-            std::wstring wide(static_cast<size_t>(length), L'\0');
-            MultiByteToWideChar(_codePage, 0, bytes.data(), sourceLength, wide.data(), length);
-            return WideToUtf8(wide);
-        }
-    }
-    // Code pages that only the multi-language service converts (e.g. 51932, EUC-JP).
     MultiLanguage multiLanguage;
     if (IMultiLanguage2* service = multiLanguage.Service()) {
         DWORD mode = 0;

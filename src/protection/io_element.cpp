@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 IoElement IoElement::Find(const AtsNamedIoArray& array, const AtsConstantsTable& table, const AtsConstant& constant) {
     std::optional<int32_t> index = array.IndexOf(constant.Name);

@@ -5,7 +5,7 @@
 #include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace {
 // A table number; context names the file and the row. Not-a-number is refused

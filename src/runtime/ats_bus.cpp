@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace {
 [[noreturn]] void ThrowKeyNotFound(std::string_view key) {

@@ -1,6 +1,6 @@
 #include "runtime/ats_io_array.hpp"
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace {
 size_t Slot(AtsKey keyType) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 AtsSimulationEnvironment::AtsSimulationEnvironment(AtsBehaviourRegistry registry) : _registry(registry) {}
 

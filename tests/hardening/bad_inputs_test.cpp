@@ -10,6 +10,10 @@
 
 #include "hardening/module_session.hpp"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace hardening_test;
 
 namespace {
@@ -97,7 +101,25 @@ const std::vector<BadInput> BadInputs = {
     {"a table path far too long for the file system", Text("[SfAts.dll]\nStStopPatternTablePath = " + LongName + "\n"),
      Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + LongName},
 
+    // Paths by Windows rules on every system
+    {"a table path with blanks before a comment",
+     Text("[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt   ; the table\n"), Text(std::string(GoodTable)), ""},
+    {"a table path in other letter case", Text("[SfAts.dll]\nStStopPatternTablePath = Stop_Pattern.TXT\n"),
+     Text(std::string(GoodTable)), ""},
+    {"a table path with trailing dots", Text("[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt..\n"),
+     Text(std::string(GoodTable)), ""},
+    {"a table beyond the size limit", Text(std::string(GoodParameters)),
+     Text(std::string(GoodTable) + std::string(16 * 1024 * 1024 + 1 - GoodTable.size(), '\n')),
+     "AtsStorage: The file cannot be read: {T}: The file holds 16777217 bytes, more than the limit of 16777216 "
+     "bytes."},
+
     // Encodings and byte-order marks
+    {"bytes beyond ASCII in a file declared ASCII do not make lines",
+     Text("Version 1.0:ascii\n" + Parameters("; Caf\xE9 menu \x8AWhiteLamp = 999\n")), Text(std::string(GoodTable)),
+     ""},
+    {"a UTF-16 file with its mark and a header naming utf-16",
+     Text(Utf16Le("BveTs Plugin Parameters 1.00:utf-16\n" + std::string(GoodParameters))),
+     Text(Utf16Le("Version 1.0:UTF-16\n" + std::string(GoodTable))), ""},
     {"an encoding the system does not know", Text("Version 1.0:no-such-encoding\n" + std::string(GoodParameters)),
      Text(std::string(GoodTable)),
      "AtsStorage: The encoding 'no-such-encoding' named in the header line is not known: {P}"},
@@ -182,6 +204,35 @@ const std::vector<BadInput> BadInputs = {
      }()),
      ""},
 };
+
+void ExpectFailSafe(ModuleSession& session, const std::string& error) {
+    session.Start();
+    AtsHandles handles = session.Frames(3);
+    EXPECT_TRUE(AtsCore::IsFailSafe());
+    EXPECT_EQ(session.Log().Texts(LogLevelType::Error), std::vector<std::string>{"AtsCore: Load: " + error});
+    EXPECT_EQ(handles.Brake, ModuleSession::Spec.BrakeNotches + 1);
+    EXPECT_EQ(handles.Power, 0);
+}
+
+// A device or pipe named as the table makes Load fail at once, with the brake.
+TEST(BadInputs, DevicesInPlaceOfTheTable) {
+#ifdef _WIN32
+    for (const char* device : {"COM1", "AUX"}) {
+        SCOPED_TRACE(device);
+        ScratchDirectory directory;
+        directory.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = " + std::string(device) + "\n");
+        ModuleSession session(directory);
+        ExpectFailSafe(session, "AtsStorage: The file cannot be read: " + directory.PathOf(device) +
+                                    ": Not a file on disk (a device, a pipe or a folder).");
+    }
+#else
+    ScratchDirectory directory;
+    directory.Write("PluginParameters.txt", std::string(GoodParameters));
+    ASSERT_EQ(mkfifo(directory.PathOf("stop_pattern.txt").c_str(), 0600), 0);
+    ModuleSession session(directory);
+    ExpectFailSafe(session, "AtsStorage: The file does not exist: " + directory.PathOf("stop_pattern.txt"));
+#endif
+}
 
 TEST(BadInputs, EachGivesTheUserItsError) {
     for (const auto& input : BadInputs) {

@@ -5,7 +5,7 @@
 
 #include "motor_noise/ats_motor_noise_table.hpp"
 #include "parameter_files/ats_parser.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 using Curve = AtsMotorNoiseTable::Track;
 

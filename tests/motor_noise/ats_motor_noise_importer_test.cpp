@@ -3,7 +3,7 @@
 #include "motor_noise/ats_motor_noise_importer.hpp"
 #include "motor_noise_test_support.hpp"
 #include "platform/file_system.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 
@@ -99,6 +99,25 @@ TEST_F(ImporterTest, RelativePathsGivenToLoadAssetComeFromTheModuleDirectory) {
     EXPECT_EQ(model.MotorTracks()[0].FilePath(),
               platform::JoinPath(platform::JoinPath(Folder.Directory(), "asset"), "zero.wav"));
     EXPECT_EQ(model.PositiveDirectionParameters().Pitch().Length(), 2);
+}
+
+// Bare names given to the steps of the import have no directory part: they and
+// the files they name come from the module's directory. Paths written in the
+// files follow the Windows rules: blanks before a comment, letter case.
+TEST_F(ImporterTest, BareNamesAndWindowsPathsInTheFiles) {
+    WriteAsset(Folder, ".",
+               "[Power]\nFrequency = Power_Pitch.CSV ; the pitch\nVolume = power_volume.csv\n"
+               "[Brake]\nFrequency = brake_pitch.csv.\nVolume = BRAKE_VOLUME.csv\n");
+    Folder.Write("sounds/zero.wav", SineWave(200, 11025, 0.1));
+    Folder.Write("Sound.txt", "[Motor]\n0 = Sounds\\Zero.WAV   ; the motor\n");
+    AtsMotorNoise model = AtsMotorNoiseImporter::ImportMotorNoise("MotorNoise.txt");
+    EXPECT_EQ(model.PositiveDirectionParameters().Pitch().Length(), 2);
+    EXPECT_EQ(model.NegativeDirectionParameters().Volume().Length(), 3);
+    OpenDevice();
+    AtsMotorNoiseImporter::ImportSound(model, "Sound.txt", "Motor");
+    ASSERT_EQ(model.MotorTracks().size(), 1u);
+    EXPECT_EQ(model.MotorTracks()[0].FilePath(), platform::JoinPath(Folder.Directory(), "Sounds\\Zero.WAV   "));
+    EXPECT_EQ(model.MotorTracks()[0].Audio().DefaultFrequency(), 11025);
 }
 
 TEST_F(ImporterTest, MissingFilesAreNamed) {

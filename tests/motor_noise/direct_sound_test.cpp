@@ -5,7 +5,7 @@
 
 #include "motor_noise/ats_motor_noise.hpp"
 #include "motor_noise_test_support.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 using namespace motor_noise_test;
 using Curve = AtsMotorNoiseTable::Track;

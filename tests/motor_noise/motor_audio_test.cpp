@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "motor_noise_test_support.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 using namespace motor_noise_test;
 

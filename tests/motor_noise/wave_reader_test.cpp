@@ -4,7 +4,7 @@
 
 #include "motor_noise/wave_reader.hpp"
 #include "motor_noise_test_support.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 using namespace motor_noise_test;
 

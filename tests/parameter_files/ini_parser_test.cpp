@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "parameter_files/ats_parser.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "support/test_support.hpp"
 
 // Reaches the parser's private line cleaning.

@@ -8,7 +8,7 @@
 #include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
 #include "platform/locale.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "support/test_support.hpp"
 
 using test_support::Utf8;

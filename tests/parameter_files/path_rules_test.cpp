@@ -3,8 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "parameter_files/ats_storage.hpp"
+#include "platform/ats_error.hpp"
 #include "platform/file_system.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
+
+using test_support::TemporaryFolder;
+using test_support::Utf8;
 
 TEST(PathRules, RootedJoinedAndLastComponent) {
     struct Case {
@@ -37,6 +43,9 @@ TEST(PathRules, JoinAddsOneSeparator) {
         {"/dir/", "a.txt", "/dir/a.txt"},
         {"C:", "a.txt", "C:a.txt"},
         {"/dir", "sub\\a.txt", "/dir" + separator + "sub\\a.txt"},
+        // No directory: the name stays relative, so the module's directory applies to it.
+        {"", "pf.csv", "pf.csv"},
+        {"", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.directory) + " + " + c.path);
@@ -49,3 +58,70 @@ TEST(PathRules, JoinAddsOneSeparator) {
     EXPECT_EQ(platform::NativePath("sub\\a/b.txt"), "sub/a/b.txt");
 #endif
 }
+
+// Paths as the module's files name them, read the same way on every system:
+// both separators, trailing blanks and dots of the file name dropped (of a
+// folder's name only one trailing dot), letter case ignored where the exact
+// spelling does not exist.
+TEST(PathRules, WindowsRulesOnEverySystem) {
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
+    folder.Write("tables/stop.csv", "stop");
+    folder.Write(Utf8(u8"ärger/öl.txt"), "umlaut");
+    folder.Write(Utf8(u8"Ωμέγα/ДОМ.txt"), "greek and cyrillic");
+    struct Case {
+        std::string written;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"tables/stop.csv", "stop"},
+        {"tables\\stop.csv", "stop"},
+        {"Tables/Stop.CSV", "stop"},
+        {"TABLES\\STOP.CSV", "stop"},
+        {"tables/stop.csv   ", "stop"},          // blanks before a comment stay in the value
+        {"tables/stop.csv. . ", "stop"},
+        {"tables./stop.csv", "stop"},
+        {"tables/./stop.csv", "stop"},
+        {"tables//stop.csv", "stop"},
+        {Utf8(u8"ÄRGER/ÖL.TXT"), "umlaut"},
+        {Utf8(u8"ΩΜΈΓΑ/дом.TXT"), "greek and cyrillic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(AtsStorage::ReadText(c.written), c.text);
+        EXPECT_TRUE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), c.written)));
+    }
+    EXPECT_FALSE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), "Tables/Stop.CSVX")));
+    for (const char* folderWithMore : {"tables../stop.csv", "tables /stop.csv", "tables. /stop.csv"})
+        EXPECT_FALSE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), folderWithMore))) << folderWithMore;
+    EXPECT_FALSE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), "Tables")));
+}
+
+#ifndef _WIN32
+// Windows cannot hold two names that differ only in letter case; a POSIX folder
+// can. The exact spelling wins, and a name in a third spelling has no one answer.
+TEST(PathRules, ExactSpellingWinsAndSeveralMatchesAreAnError) {
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
+    folder.Write("exact/a.txt", "lower");
+    folder.Write("exact/A.txt", "upper");
+    EXPECT_EQ(AtsStorage::ReadText("exact/a.txt"), "lower");
+    EXPECT_EQ(AtsStorage::ReadText("exact/A.txt"), "upper");
+    EXPECT_EQ(AtsStorage::ReadText("Exact/A.txt"), "upper");
+    folder.Write("Twice/x.txt", "");
+    folder.Write("twice/x.txt", "");
+    const std::string directory = folder.Directory();
+    struct Case {
+        const char* written;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"exact/a.TXT", "AtsStorage: The path '" + directory + "/exact/a.TXT' is ambiguous: in the folder '" +
+                            directory + "/exact' the entries A.txt, a.txt differ only in letter case."},
+        {"TWICE/x.txt", "AtsStorage: The path '" + directory + "/TWICE/x.txt' is ambiguous: in the folder '" +
+                            directory + "' the entries Twice, twice differ only in letter case."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(test_support::MessageOf<InvalidOperationError>([&] { AtsStorage::ReadText(c.written); }), c.message);
+    }
+}
+#endif

@@ -8,7 +8,7 @@
 #include "parameter_files/ats_named_io_array_extensions.hpp"
 #include "parameter_files/ats_plugin_parameters.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"

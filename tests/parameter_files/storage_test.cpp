@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "parameter_files/ats_storage.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
+#include "platform/file_system.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 
@@ -263,4 +265,31 @@ TEST(AtsStorage, UnreadableFileRaisesAccessError) {
         EXPECT_EQ(std::string(error.what()).rfind("AtsStorage: The file cannot be read: " + path + ": ", 0), 0u)
             << error.what();
     }
+}
+
+// Every file is read from one opening, which must be a file on disk: a device
+// or a pipe in its place fails at once instead of waiting for data.
+TEST(AtsStorage, RefusesWhatIsNoFileOnDisk) {
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
+#ifdef _WIN32
+    const std::string device = "COM1";
+#else
+    const std::string device = folder.Path("fifo");
+    ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+#endif
+    EXPECT_EQ(test_support::MessageOf<platform::FileSystemError>([&] { platform::ReadOnlyFile file(device); }),
+              "Not a file on disk (a device, a pipe or a folder).");
+}
+
+TEST(AtsStorage, FilesBeyondTheSizeLimitAreRefused) {
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
+    std::string atLimit = folder.Write("at-limit.txt", "a=1\n");
+    std::filesystem::resize_file(test_support::PathFromUtf8(atLimit), platform::MaximumFileSize);
+    EXPECT_EQ(AtsStorage::ReadText("at-limit.txt").size(), platform::MaximumFileSize);
+
+    std::string beyond = folder.Write("beyond.txt", "a=1\n");
+    std::filesystem::resize_file(test_support::PathFromUtf8(beyond), platform::MaximumFileSize + 1);
+    EXPECT_EQ(test_support::MessageOf<FileAccessError>([&] { AtsStorage::ReadText("beyond.txt"); }),
+              "AtsStorage: The file cannot be read: " + beyond +
+                  ": The file holds 16777217 bytes, more than the limit of 16777216 bytes.");
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "parameter_files/ats_parser.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;

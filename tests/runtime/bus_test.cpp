@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/ats_bus.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 
 namespace {
 ValueData Data(bool b, int32_t i, double d, std::optional<std::string> s) {

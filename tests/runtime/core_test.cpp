@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "runtime/recording_behaviours.hpp"
 #include "support/test_support.hpp"

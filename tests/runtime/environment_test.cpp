@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "runtime/recording_behaviours.hpp"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_io_array.hpp"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/command_line/command_help.hpp"
 #include "tools/driver/frame_scenario.hpp"
 #include "tools/driver/scratch_module.hpp"
 #include "tools/host/host_module.hpp"
@@ -42,6 +43,10 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view Usage =
     "usage: sfats-drive [options] MODULE\n"
+    "Runs Load/Dispose cycles of MODULE, each with steady frames in one protection state,\n"
+    "and counts the heap allocations per frame and those left over per cycle.\n"
+    "  --help           this text\n"
+    "  --version        the release of this program\n"
     "  --file PATH      a file placed next to the module; repeatable (default: a\n"
     "                   parameter file naming a four-point stop-pattern table)\n"
     "  --cycles N       Load/Dispose cycles (default 1)\n"
@@ -68,6 +73,8 @@ FrameScenario ScenarioNamed(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "sfats-drive", Usage, std::cout))
+        return *answered;
     try {
         std::string modulePath, stateName = "idle";
         std::vector<fs::path> files;
@@ -79,10 +86,7 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw std::invalid_argument("Missing value after " + std::string(argument));
                 return argv[++i];
             };
-            if (argument == "--help" || argument == "-h") {
-                std::cout << Usage;
-                return 0;
-            } else if (argument == "--file") {
+            if (argument == "--file") {
                 files.emplace_back(value());
             } else if (argument == "--cycles") {
                 cycles = Whole(value());

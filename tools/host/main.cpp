@@ -6,12 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "tools/command_line/command_help.hpp"
 #include "tools/host/host_module.hpp"
 #include "tools/host/host_script.hpp"
 
 namespace {
 constexpr std::string_view Usage =
     "usage: sfats-host [options] MODULE\n"
+    "Loads MODULE (a protection module file) by path as a host does and drives it through\n"
+    "Load, SetVehicleSpec, Initialize, the frames with the given events, and Dispose,\n"
+    "printing the handles, lamps and sounds it returns.\n"
+    "  --help                this text\n"
+    "  --version             the release of this program\n"
     "  --frames N            number of frames (default 250)\n"
     "  --step MS             milliseconds per frame (default 20)\n"
     "  --print-every N       print every n-th frame (default 25)\n"
@@ -31,6 +37,8 @@ int32_t WholeArgument(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered = command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "sfats-host", Usage, std::cout))
+        return *answered;
     try {
         HostScript script;
         std::string modulePath;
@@ -40,10 +48,7 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw std::invalid_argument("Missing value after " + std::string(argument));
                 return argv[++i];
             };
-            if (argument == "--help" || argument == "-h") {
-                std::cout << Usage;
-                return 0;
-            } else if (argument == "--frames") {
+            if (argument == "--frames") {
                 script.Frames = WholeArgument(value());
             } else if (argument == "--step") {
                 script.StepMilliseconds = WholeArgument(value());

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "offline_renderer.hpp"
 #include "platform/file_system.hpp"
 #include "platform/software_audio_device.hpp"
+#include "tools/command_line/command_help.hpp"
 #include "wave_writer.hpp"
 
 namespace {
@@ -43,6 +45,8 @@ Options:
   --channels N    1 or 2 (default 2)
   --frame-ms MS   how often the model updates (default 16.667)
   --quiet         no progress bar and no summary
+  --help          this text
+  --version       the release of this program
 )";
 
 struct Arguments {
@@ -71,10 +75,7 @@ Arguments Parse(int argc, char** argv) {
             if (i + 1 >= argc) Fail(option + " needs a value.");
             return argv[++i];
         };
-        if (option == "--help" || option == "-h") {
-            std::fputs(Usage, stdout);
-            std::exit(0);
-        } else if (option == "--ramp") {
+        if (option == "--ramp") {
             arguments.Ramp = value();
         } else if (option == "--csv") {
             arguments.Csv = value();
@@ -184,7 +185,7 @@ int Run(const Arguments& arguments) {
 
     std::string soundList = Absolute(arguments.Positional[1]);
     // The importer takes a missing sound list for none; here it is a mistake.
-    if (!platform::IsExistingFile(platform::NativePath(soundList))) Fail("The sound list does not exist: " + soundList);
+    if (!platform::IsExistingFile(soundList)) Fail("The sound list does not exist: " + soundList);
     AtsMotorNoise model =
         AtsMotorNoiseImporter::LoadAsset(Absolute(arguments.Positional[0]), soundList, arguments.Positional[2]);
     if (model.MotorTracks().empty())
@@ -222,6 +223,9 @@ int Run(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto answered =
+            command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "motor-noise-render", Usage, std::cout))
+        return *answered;
     try {
         return Run(Parse(argc, argv));
     } catch (const std::exception& error) {

@@ -1,14 +1,28 @@
 // motor-noise-tones: writes the synthetic tones of the motor-noise example.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 
+#include "tools/command_line/command_help.hpp"
 #include "tone_synthesis.hpp"
 #include "wave_writer.hpp"
 
+namespace {
+const char* const Usage =
+    "usage: motor-noise-tones OUTPUT-DIRECTORY\n"
+    "Writes the synthetic wave files that the motor-noise example's sound list names\n"
+    "into OUTPUT-DIRECTORY (which must exist).\n"
+    "  --help      this text\n"
+    "  --version   the release of this program\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (auto answered =
+            command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "motor-noise-tones", Usage, std::cout))
+        return *answered;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: motor-noise-tones OUTPUT-DIRECTORY\n");
+        std::fputs(Usage, stderr);
         return 2;
     }
     constexpr uint32_t SampleRate = 22050;

@@ -9,7 +9,7 @@
 #include "platform/file_system.hpp"
 #include "platform/module_residence.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 #include "tools/host/host_module.hpp"
 
@@ -18,9 +18,10 @@ namespace {
 // The section that the keys of Recorder.txt, which has none, are read into.
 constexpr const char* SettingsSection = "recorder";
 
+// A path of Recorder.txt: relative to the recorder's folder, under the module's path rules.
 std::string BesideModule(const std::string& path) {
-    if (platform::IsPathRooted(path)) return platform::NativePath(path);
-    return platform::NativePath(platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
+    return platform::ResolvePath(platform::IsPathRooted(path) ? path
+                                                               : platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
 }
 
 void Report(const std::string& message) noexcept {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/file_system.hpp"
+#include <filesystem>
 
 namespace recording {
 namespace {
@@ -14,13 +14,10 @@ template <class T> T ValueAt(const char* bytes) {
 }  // namespace
 
 RecordingReader::RecordingReader(const std::string& path) : _path(path) {
-    try {
-        _file = std::make_unique<platform::ReadOnlyFile>(path);
-    } catch (const std::exception& error) {
-        throw RecordingError("Cannot open the recording " + path + ": " + error.what());
-    }
+    _file.open(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    if (!_file) throw RecordingError("Cannot open the recording " + path + ".");
     char start[16];
-    size_t got = _file->Read(start, sizeof start);
+    size_t got = Read(start, sizeof start);
     if (got < sizeof Magic || std::memcmp(start, Magic, sizeof Magic) != 0)
         throw RecordingError("The file " + path + " is not a recording of the recorder module (it does not begin with "
                              "\"SFATSREC\").");
@@ -33,7 +30,7 @@ RecordingReader::RecordingReader(const std::string& path) : _path(path) {
     uint32_t bodySize = ValueAt<uint32_t>(start + 12);
     if (bodySize < 8 || bodySize > MaximumHeaderBody) Fail(12, "the header's size " + std::to_string(bodySize) + " is impossible");
     std::vector<char> body(bodySize + 4);
-    if (_file->Read(body.data(), body.size()) < body.size()) Fail(16, "the header is cut short");
+    if (Read(body.data(), body.size()) < body.size()) Fail(16, "the header is cut short");
     if (Crc32(body.data(), bodySize) != ValueAt<uint32_t>(body.data() + bodySize)) Fail(16, "the header's checksum does not match");
     _info.PointerBits = ValueAt<uint32_t>(body.data());
     uint32_t pathSize = ValueAt<uint32_t>(body.data() + 4);
@@ -44,13 +41,19 @@ RecordingReader::RecordingReader(const std::string& path) : _path(path) {
 
 RecordingReader::~RecordingReader() = default;
 
+size_t RecordingReader::Read(char* buffer, size_t size) {
+    _file.read(buffer, static_cast<std::streamsize>(size));
+    if (_file.bad()) throw RecordingError("Cannot read the recording " + _path + ".");
+    return static_cast<size_t>(_file.gcount());
+}
+
 void RecordingReader::Fail(uint64_t offset, const std::string& what) const {
     throw RecordingError("The recording " + _path + " is damaged at byte " + std::to_string(offset) + ": " + what + ".");
 }
 
 bool RecordingReader::ReadChunk() {
     char head[8];
-    size_t got = _file->Read(head, sizeof head);
+    size_t got = Read(head, sizeof head);
     if (got == 0) return false;
     _chunkOffset = _fileOffset;
     if (got < sizeof head) Fail(_fileOffset, "the file ends inside a chunk's header (it was cut short)");
@@ -58,7 +61,7 @@ bool RecordingReader::ReadChunk() {
     uint32_t crc = ValueAt<uint32_t>(head + 4);
     if (size == 0 || size > MaximumChunk) Fail(_fileOffset, "a chunk's size " + std::to_string(size) + " is impossible");
     _chunk.resize(size);
-    got = _file->Read(_chunk.data(), size);
+    got = Read(_chunk.data(), size);
     if (got < size)
         Fail(_fileOffset, "the file ends inside a chunk of " + std::to_string(size) + " bytes, after " +
                               std::to_string(got) + " (it was cut short)");

@@ -4,6 +4,7 @@
 // Any damage is an error naming the file and the byte where it was found.
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -12,10 +13,6 @@
 
 #include "runtime/ats_records.hpp"
 #include "tools/recording/recording_format.hpp"
-
-namespace platform {
-class ReadOnlyFile;
-}
 
 namespace recording {
 class RecordingError : public std::runtime_error {
@@ -57,11 +54,12 @@ public:
 private:
     [[noreturn]] void Fail(uint64_t offset, const std::string& what) const;
     bool ReadChunk();
+    size_t Read(char* buffer, size_t size);
     template <class T> T Take(const char* what);
     void TakeChanges(std::array<int32_t, ArrayLength>& values, const char* what);
 
     std::string _path;
-    std::unique_ptr<platform::ReadOnlyFile> _file;
+    std::ifstream _file;
     RecordingInfo _info;
     uint64_t _fileOffset = 0;   // of the next byte to read from the file
     uint64_t _chunkOffset = 0;  // of the chunk's first byte

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/module_location.hpp"
+#include "tools/command_line/command_help.hpp"
 #include "tools/simulator/configuration_check.hpp"
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
@@ -36,6 +37,7 @@ const char* const Usage =
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder>\n"
     "  sfats-sim replay <recording> [--module <module file>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim [<command>] --help | --version\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
     "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
@@ -62,43 +64,64 @@ fs::path DefaultModule() {
 #endif
 }
 
-int Run(const std::vector<std::string>& arguments) {
-    std::optional<fs::path> scenarioFile, module, output;
-    bool quiet = false;
+// The arguments of run and replay: one input file, the module, the output folder, --quiet.
+struct RunArguments {
+    std::optional<fs::path> Input, Module, Output;
+    bool Quiet = false;
+};
+
+RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const std::string& command,
+                               const std::string& inputName) {
+    RunArguments parsed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
             return arguments[++i];
         };
-        if (argument == "--module") module = fs::path(value());
-        else if (argument == "--out") output = fs::path(value());
-        else if (argument == "--quiet") quiet = true;
+        if (argument == "--module") parsed.Module = fs::path(value());
+        else if (argument == "--out") parsed.Output = fs::path(value());
+        else if (argument == "--quiet") parsed.Quiet = true;
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
-        else if (scenarioFile) throw UsageError("only one scenario file, please: " + argument);
-        else scenarioFile = fs::path(argument);
+        else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
+        else parsed.Input = fs::path(argument);
     }
-    if (!scenarioFile) throw UsageError("run needs a scenario file");
+    if (!parsed.Input) throw UsageError(command + " needs a " + inputName);
+    return parsed;
+}
 
-    Scenario scenario = LoadScenario(*scenarioFile);
-    RunSettings settings;
-    settings.Module = fs::absolute(module ? *module : scenario.Module ? *scenario.Module : DefaultModule());
-    settings.Output = fs::absolute(output ? *output : fs::path("sfats-sim-out") / scenarioFile->stem()).lexically_normal();
-    RunRecord run = RunScenario(scenario, settings);
-    std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);
-    OutputFiles files = WriteRunOutputs(run, results);
+// The run folder: --out, else sfats-sim-out/<input's name>.
+fs::path OutputFolder(const RunArguments& arguments) {
+    return fs::absolute(arguments.Output ? *arguments.Output : fs::path("sfats-sim-out") / arguments.Input->stem())
+        .lexically_normal();
+}
 
-    if (!quiet) std::cout << TimelineText(run, results) << "\n";
+void PrintOutputFiles(const OutputFiles& files) {
     std::cout << "Timeline: " << PathText(files.Timeline) << "\n"
               << "Frames:   " << PathText(files.Frames) << "\n"
               << "Picture:  " << PathText(files.Picture) << "\n";
     if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
     std::cout << std::flush;
+}
+
+int Run(const std::vector<std::string>& arguments) {
+    RunArguments parsed = ParseRunArguments(arguments, "run", "scenario file");
+    const fs::path& scenarioFile = *parsed.Input;
+    Scenario scenario = LoadScenario(scenarioFile);
+    RunSettings settings;
+    settings.Module = fs::absolute(parsed.Module ? *parsed.Module : scenario.Module ? *scenario.Module : DefaultModule());
+    settings.Output = OutputFolder(parsed);
+    RunRecord run = RunScenario(scenario, settings);
+    std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);
+    OutputFiles files = WriteRunOutputs(run, results);
+
+    if (!parsed.Quiet) std::cout << TimelineText(run, results) << "\n";
+    PrintOutputFiles(files);
     size_t failed = 0;
     for (const auto& result : results) {
         if (result.Passed) continue;
         ++failed;
-        std::cerr << PathText(*scenarioFile) << ":" << result.Source.Line << ": expectation failed: " << result.Source.Text
+        std::cerr << PathText(scenarioFile) << ":" << result.Source.Line << ": expectation failed: " << result.Source.Text
                   << "\n    " << result.Detail << "\n";
     }
     std::cerr << std::flush;
@@ -108,34 +131,15 @@ int Run(const std::vector<std::string>& arguments) {
 }
 
 int Replay(const std::vector<std::string>& arguments) {
-    std::optional<fs::path> recordingFile, module, output;
-    bool quiet = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
-            return arguments[++i];
-        };
-        if (argument == "--module") module = fs::path(value());
-        else if (argument == "--out") output = fs::path(value());
-        else if (argument == "--quiet") quiet = true;
-        else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
-        else if (recordingFile) throw UsageError("only one recording, please: " + argument);
-        else recordingFile = fs::path(argument);
-    }
-    if (!recordingFile) throw UsageError("replay needs a recording");
-
+    RunArguments parsed = ParseRunArguments(arguments, "replay", "recording");
     ReplaySettings settings;
-    settings.Recording = *recordingFile;
-    settings.Module = module;
-    settings.Output = fs::absolute(output ? *output : fs::path("sfats-sim-out") / recordingFile->stem()).lexically_normal();
+    settings.Recording = *parsed.Input;
+    settings.Module = parsed.Module;
+    settings.Output = OutputFolder(parsed);
     ReplayResult result = ReplayRecording(settings);
     OutputFiles files = WriteRunOutputs(result.Run, {});
-    if (!quiet) std::cout << TimelineText(result.Run, {}) << "\n";
-    std::cout << "Timeline: " << PathText(files.Timeline) << "\n"
-              << "Frames:   " << PathText(files.Frames) << "\n"
-              << "Picture:  " << PathText(files.Picture) << "\n";
-    if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
+    PrintOutputFiles(files);
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;
 }
@@ -152,12 +156,15 @@ int Check(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
+    if (arguments.empty() || arguments[0] == "help") {
         std::cout << Usage;
         return arguments.empty() ? ExitError : ExitPassed;
     }
-    std::string command = arguments[0];
-    arguments.erase(arguments.begin());
+    std::string command = arguments[0][0] == '-' ? "" : arguments[0];
+    if (!command.empty()) arguments.erase(arguments.begin());
+    if (auto answered = command_line::AnswerHelpOrVersion(arguments, command.empty() ? "sfats-sim" : "sfats-sim " + command,
+                                                          Usage, std::cout))
+        return *answered;
     try {
         if (command == "run") return Run(arguments);
         if (command == "check") return Check(arguments);

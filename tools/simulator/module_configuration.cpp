@@ -11,7 +11,7 @@
 #include "protection/beacon_translator.hpp"
 #include "protection/element_types.hpp"
 #include "protection/pattern.hpp"
-#include "runtime/ats_error.hpp"
+#include "platform/ats_error.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/text_format.hpp"

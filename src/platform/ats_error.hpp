@@ -1,5 +1,6 @@
 #pragma once
 // Error kinds raised by the module. The message is the text the user sees.
+// They live in the platform layer, the lowest one, so every layer may raise them.
 #include <stdexcept>
 #include <string>
 

@@ -1,0 +1,128 @@
+// The encoding names of the header line, the same on every system, and the
+// decoders that need no system conversion.
+#include <algorithm>
+#include <array>
+
+#include "platform/text_encoding.hpp"
+
+namespace platform {
+namespace {
+constexpr char32_t Replacement = 0xFFFD;
+
+using Kind = CharacterSet::Decoder;
+
+struct Encoding {
+    std::string_view Name;  // as the configuration reference lists it
+    Kind Decoder;
+    UnicodeForm Form;         // for Kind::Unicode
+    std::string_view Iconv;   // for Kind::System on POSIX
+    uint32_t CodePage;        // for Kind::System on Windows
+};
+
+// UTF-16 and UTF-32 without a byte-order mark are little-endian, as on Windows.
+// Shift_JIS is code page 932 everywhere: its 0x5C stays a backslash (paths!).
+constexpr std::array<Encoding, 14> Encodings{{
+    {"utf-8", Kind::Unicode, UnicodeForm::Utf8, {}, 0},
+    {"us-ascii", Kind::Ascii, {}, {}, 0},
+    {"iso-8859-1", Kind::Latin1, {}, {}, 0},
+    {"windows-1252", Kind::Windows1252, {}, {}, 0},
+    {"utf-16le", Kind::Unicode, UnicodeForm::Utf16LittleEndian, {}, 0},
+    {"utf-16be", Kind::Unicode, UnicodeForm::Utf16BigEndian, {}, 0},
+    {"utf-32le", Kind::Unicode, UnicodeForm::Utf32LittleEndian, {}, 0},
+    {"utf-32be", Kind::Unicode, UnicodeForm::Utf32BigEndian, {}, 0},
+    {"shift_jis", Kind::System, {}, "CP932", 932},
+    {"euc-jp", Kind::System, {}, "EUC-JP", 20932},
+    {"iso-2022-jp", Kind::System, {}, "ISO-2022-JP", 50220},
+    {"gbk", Kind::System, {}, "CP936", 936},
+    {"big5", Kind::System, {}, "CP950", 950},
+    {"euc-kr", Kind::System, {}, "CP949", 949},
+}};
+
+const std::vector<CharacterSet::Alias> AliasTable = {
+    {"utf-8", "utf-8"}, {"utf8", "utf-8"}, {"cp65001", "utf-8"},
+    {"us-ascii", "us-ascii"}, {"ascii", "us-ascii"}, {"us", "us-ascii"}, {"ansi_x3.4-1968", "us-ascii"},
+    {"iso646-us", "us-ascii"}, {"cp20127", "us-ascii"},
+    {"iso-8859-1", "iso-8859-1"}, {"iso8859-1", "iso-8859-1"}, {"iso_8859-1", "iso-8859-1"},
+    {"latin1", "iso-8859-1"}, {"latin-1", "iso-8859-1"}, {"l1", "iso-8859-1"}, {"cp28591", "iso-8859-1"},
+    {"windows-1252", "windows-1252"}, {"cp1252", "windows-1252"}, {"x-cp1252", "windows-1252"},
+    {"utf-16", "utf-16le"}, {"utf16", "utf-16le"}, {"utf-16le", "utf-16le"}, {"utf16le", "utf-16le"},
+    {"unicode", "utf-16le"}, {"ucs-2", "utf-16le"}, {"ucs-2le", "utf-16le"}, {"cp1200", "utf-16le"},
+    {"utf-16be", "utf-16be"}, {"utf16be", "utf-16be"}, {"unicodefffe", "utf-16be"}, {"ucs-2be", "utf-16be"},
+    {"cp1201", "utf-16be"},
+    {"utf-32", "utf-32le"}, {"utf32", "utf-32le"}, {"utf-32le", "utf-32le"}, {"utf32le", "utf-32le"},
+    {"ucs-4le", "utf-32le"}, {"cp12000", "utf-32le"},
+    {"utf-32be", "utf-32be"}, {"utf32be", "utf-32be"}, {"ucs-4be", "utf-32be"}, {"cp12001", "utf-32be"},
+    {"shift_jis", "shift_jis"}, {"shift-jis", "shift_jis"}, {"sjis", "shift_jis"}, {"x-sjis", "shift_jis"},
+    {"ms_kanji", "shift_jis"}, {"csshiftjis", "shift_jis"}, {"windows-31j", "shift_jis"}, {"cp932", "shift_jis"},
+    {"ms932", "shift_jis"}, {"x-ms-cp932", "shift_jis"},
+    {"euc-jp", "euc-jp"}, {"eucjp", "euc-jp"}, {"x-euc-jp", "euc-jp"}, {"cp20932", "euc-jp"},
+    {"iso-2022-jp", "iso-2022-jp"}, {"csiso2022jp", "iso-2022-jp"}, {"jis", "iso-2022-jp"}, {"cp50220", "iso-2022-jp"},
+    {"gbk", "gbk"}, {"gb2312", "gbk"}, {"cp936", "gbk"}, {"x-gbk", "gbk"},
+    {"big5", "big5"}, {"cp950", "big5"}, {"x-x-big5", "big5"},
+    {"euc-kr", "euc-kr"}, {"cp949", "euc-kr"}, {"ks_c_5601-1987", "euc-kr"}, {"uhc", "euc-kr"},
+};
+
+// Trimmed of blanks and tabs, ASCII letters lower-cased.
+std::string Normalized(std::string_view name) {
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string_view Trimmed(std::string_view name) {
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    return name;
+}
+
+// windows-1252 from 0x80 to 0x9F; the five bytes it leaves undefined do not decode.
+constexpr std::array<char16_t, 32> Windows1252High{{
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+}};
+
+template <class Map> std::string DecodeSingleBytes(std::string_view bytes, Map map) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (char byte : bytes) {
+        auto value = static_cast<unsigned char>(byte);
+        if (value < 0x80) text += byte;
+        else AppendUtf8(text, map(value));
+    }
+    return text;
+}
+}  // namespace
+
+const std::vector<CharacterSet::Alias>& CharacterSet::Aliases() { return AliasTable; }
+
+std::optional<CharacterSet> CharacterSet::Find(std::string_view name) {
+    std::string lower = Normalized(name);
+    auto alias = std::find_if(AliasTable.begin(), AliasTable.end(), [&](const Alias& a) { return a.Name == lower; });
+    if (alias == AliasTable.end()) return FindSystem(Trimmed(name));
+    const Encoding& encoding =
+        *std::find_if(Encodings.begin(), Encodings.end(), [&](const Encoding& e) { return e.Name == alias->Encoding; });
+    if (encoding.Decoder == Kind::System) return SystemEncoding(encoding.Iconv, encoding.CodePage);
+    CharacterSet found;
+    found._decoder = encoding.Decoder;
+    found._form = encoding.Form;
+    return found;
+}
+
+std::string CharacterSet::DecodeToUtf8(std::string_view bytes) const {
+    switch (_decoder) {
+    case Decoder::Ascii: return DecodeSingleBytes(bytes, [](unsigned char) { return Replacement; });
+    case Decoder::Latin1: return DecodeSingleBytes(bytes, [](unsigned char byte) { return char32_t(byte); });
+    case Decoder::Windows1252:
+        return DecodeSingleBytes(bytes, [](unsigned char byte) {
+            return byte < 0xA0 ? char32_t(Windows1252High[byte - 0x80]) : char32_t(byte);
+        });
+    case Decoder::Unicode: return DecodeUnicode(bytes, _form);
+    case Decoder::System: return DecodeSystem(bytes);
+    }
+    return DecodeUnicode(bytes, UnicodeForm::Utf8);
+}
+}  // namespace platform

@@ -1,0 +1,63 @@
+// The encodings a header line may name, and how each decodes: the same names
+// and the same text on every build.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text_encoding.hpp"
+#include "support/test_support.hpp"
+
+using platform::CharacterSet;
+using test_support::Utf8;
+
+TEST(CharacterSet, EveryNameOfTheTableIsKnownInAnyLetterCaseAndWithBlanks) {
+    for (const auto& alias : CharacterSet::Aliases()) {
+        std::string name(alias.Name);
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& written : {name, upper, " \t" + name + "  "}) {
+            SCOPED_TRACE(written);
+            EXPECT_TRUE(CharacterSet::Find(written).has_value());
+        }
+    }
+    for (const char* unknown : {"", "  ", "no-such-encoding", "utf-8//ignore", "a:b"})
+        EXPECT_FALSE(CharacterSet::Find(unknown).has_value()) << unknown;
+}
+
+TEST(CharacterSet, BytesThatDoNotDecodeBecomeReplacementCharacters) {
+    const std::string r = Utf8(u8"\uFFFD");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        // A byte beyond ASCII keeps none of its bits: 0x8A is no line feed, 0xBB no ";".
+        {"ascii", "Caf\xE9 \x8AW=\xBB\xA3\xFC\x8D", "Caf" + r + " " + r + "W=" + r + r + r + r},
+        {"latin1", "\xE9\x8A\xFF", Utf8(u8"é\u008Aÿ")},
+        {"windows-1252", "\x80\x81\x8A\x9F\xE9", Utf8(u8"€") + r + Utf8(u8"ŠŸé")},
+        {"utf-8", "a\xC3\x28\xE2\x82", "a" + r + "(" + r},
+        // UTF-16 and UTF-32 skip a whole unit that does not decode, never one byte.
+        {"utf-16", std::string("A\0\x00\xD8" "B\0\n\0", 8), "A" + r + "B\n"},
+        {"utf-16be", std::string("\0A\xDC\x00\0B", 6), "A" + r + "B"},
+        {"unicodeFFFE", std::string("\0A\0B\0", 5), "AB" + r},
+        {"utf-32", std::string("A\0\0\0\xFF\xFF\xFF\x7F" "B\0\0\0", 12), "A" + r + "B"},
+        {"utf-32be", std::string("\0\0\0A\0\0\xD8\0\0\0\0B", 12), "A" + r + "B"},
+        // Shift_JIS keeps 0x5C a backslash; a lead byte without its second byte
+        // does not swallow the line feed after it.
+        {"sjis", "\x95\x5C\\\x82\xA0", Utf8(u8"表\\あ")},
+        {"cp932", "\x81\n=\x82", r + "\n=" + r},
+        {"euc-jp", "\xA4\xA2\xB8\xB0\xA4\n", Utf8(u8"あ鍵") + r + "\n"},
+        {"iso-2022-jp", "a\x1B$B$\"\x1B(Bb", Utf8(u8"aあb")},
+        {"gbk", "\xC4\xE3\xBA\xC3", Utf8(u8"你好")},
+        {"big5", "\xA7\x41\xA6\x6E", Utf8(u8"你好")},
+        {"euc-kr", "\xB0\xA1\xB3\xAA", Utf8(u8"가나")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<CharacterSet> characterSet = CharacterSet::Find(c.name);
+        ASSERT_TRUE(characterSet.has_value());
+        EXPECT_EQ(characterSet->DecodeToUtf8(c.bytes), c.text);
+    }
+}

@@ -219,7 +219,7 @@ TEST(Recorder, ForwardsEveryCallUnchangedAndRecordsWhatTheHostAndTheModuleDid) {
 }
 
 TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
-    VehicleFolder vehicle("Module = SfAts.dll\nRecording = drives/first drive.sfrec\n");
+    VehicleFolder vehicle("Module = SfAts.dll   ; beside the recorder\nRecording = drives\\first drive.sfrec   ; a folder of drives\n");
     fs::create_directories(vehicle.Folder.Root() / "drives");
     std::vector<FrameSeen> seen;
     {

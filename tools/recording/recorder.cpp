@@ -19,7 +19,9 @@ namespace {
 constexpr const char* SettingsSection = "recorder";
 
 // A path of Recorder.txt: relative to the recorder's folder, under the module's path rules.
-std::string BesideModule(const std::string& path) {
+// The blanks before a comment on the same line are no part of the path.
+std::string BesideModule(std::string path) {
+    path.erase(path.find_last_not_of(" \t") + 1);
     return platform::ResolvePath(platform::IsPathRooted(path) ? path
                                                                : platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
 }

@@ -39,7 +39,7 @@ RecordingWriter::RecordingWriter(const std::string& path, platform::WriteOnlyFil
                                  uint64_t sizeLimit, uint64_t alreadyWritten, size_t bufferSize)
     : _file(std::make_unique<platform::WriteOnlyFile>(path, mode)),
       _path(path),
-      _buffer(std::make_unique<char[]>(bufferSize)),
+      _buffer(std::make_unique_for_overwrite<char[]>(bufferSize)),
       _bufferSize(bufferSize),
       _sizeLimit(sizeLimit),
       _recordBytes(alreadyWritten) {

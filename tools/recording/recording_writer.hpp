@@ -21,7 +21,7 @@ std::string RecordingHeader(std::string_view modulePath);
 
 class RecordingWriter {
 public:
-    static constexpr size_t DefaultBufferSize = 4 * 1024 * 1024;
+    static constexpr size_t DefaultBufferSize = 2 * 1024 * 1024;
 
     // Opens path (Replace writes header first; Append continues a recording this
     // process began) and starts the writing thread. sizeLimit caps the bytes of

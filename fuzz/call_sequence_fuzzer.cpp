@@ -10,6 +10,7 @@
 // entering the fail-safe state writes an Error line.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -240,8 +241,9 @@ Model& Known() {
 }
 
 int32_t ExpectedEmergencyBrake() {
-    int32_t notches = Known().LatestSpec ? Known().LatestSpec->BrakeNotches : 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(notches) + 1u);
+    // One beyond the service notches, saturated: at least notch 1, at most the largest int32.
+    int64_t notches = Known().LatestSpec ? Known().LatestSpec->BrakeNotches : 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(notches + 1, 1, INT32_MAX));
 }
 
 bool ErrorLogged = false;

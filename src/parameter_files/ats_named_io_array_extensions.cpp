@@ -6,8 +6,11 @@
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace AtsNamedIoArrayExtensions {
-void SetNameAndIndexFromPluginParameters(AtsNamedIoArray& self, const AtsConstantsTable& indexObjectType) {
+std::vector<int32_t> SetNameAndIndexFromPluginParameters(AtsNamedIoArray& self,
+                                                         const AtsConstantsTable& indexObjectType) {
     const auto& parameters = AtsSimulationEnvironment::Instance()->PluginParameters();
+    std::vector<int32_t> indices;
+    indices.reserve(indexObjectType.Constants.size());
     for (const auto& constant : indexObjectType.Constants) {
         int32_t index = constant.Value;
         std::optional<std::string> value = parameters.FindParameter(constant.Name);
@@ -17,6 +20,8 @@ void SetNameAndIndexFromPluginParameters(AtsNamedIoArray& self, const AtsConstan
         else if (!value->empty())
             index = parameters.ParseIndex(constant.Name, *value);
         self.Add(constant.Name, index);
+        indices.push_back(index);
     }
+    return indices;
 }
 }  // namespace AtsNamedIoArrayExtensions

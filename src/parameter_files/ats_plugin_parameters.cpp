@@ -1,5 +1,7 @@
 #include "parameter_files/ats_plugin_parameters.hpp"
 
+#include <algorithm>
+
 #include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
@@ -31,12 +33,21 @@ std::string AtsPluginParameters::Context(std::string_view keyName, std::string_v
            section + "]'";
 }
 
+void AtsPluginParameters::Record(std::string_view keyName, std::string_view sectionName) const {
+    RequestedKey requested{platform::ToLowerUser(sectionName.empty() ? AtsModule::ModuleName() : sectionName),
+                           platform::ToLowerUser(keyName)};
+    if (std::find(_requestedKeys.begin(), _requestedKeys.end(), requested) == _requestedKeys.end())
+        _requestedKeys.push_back(std::move(requested));
+}
+
 std::string AtsPluginParameters::GetParameterAsString(std::string_view keyName, std::string_view sectionName) const {
+    Record(keyName, sectionName);
     return SectionOf(sectionName)[keyName];
 }
 
 std::vector<std::string> AtsPluginParameters::GetParameterAsStringArray(std::string_view keyName,
                                                                         std::string_view sectionName) const {
+    Record(keyName, sectionName);
     std::string value;
     for (char c : SectionOf(sectionName)[keyName])
         if (c != ' ') value += c;
@@ -98,6 +109,7 @@ std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_vie
 }
 
 std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view keyName) const {
+    Record(keyName, {});
     const AtsIni::Section* section = _parametersBody.Find(AtsModule::ModuleName());
     if (section == nullptr) return std::nullopt;
     const std::string* value = section->Find(keyName);

@@ -40,7 +40,20 @@ public:
     // range) naming the file, the key and the value.
     int32_t ParseIndex(std::string_view keyName, std::string_view value) const;
 
+    // A key some getter asked for: the section (lower case, the default
+    // section by its name) and the key (lower case).
+    struct RequestedKey {
+        std::string Section;
+        std::string Key;
+        bool operator==(const RequestedKey&) const = default;
+    };
+    // Every key the getters were asked for, once each, in the order of the
+    // first request; what the behaviours read, so that a tool can tell which
+    // keys of the file nobody reads.
+    const std::vector<RequestedKey>& RequestedKeys() const { return _requestedKeys; }
+
 private:
+    void Record(std::string_view keyName, std::string_view sectionName) const;
     static AtsIni Read();
     const AtsIni::Section& SectionOf(std::string_view sectionName) const;
     std::string Context(std::string_view keyName, std::string_view sectionName) const;
@@ -48,4 +61,5 @@ private:
     std::vector<Value> ConvertArray(std::string_view keyName, std::string_view sectionName, Convert convert) const;
 
     AtsIni _parametersBody;
+    mutable std::vector<RequestedKey> _requestedKeys;
 };

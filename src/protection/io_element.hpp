@@ -20,6 +20,9 @@ public:
     // outside the host array raises IndexOutOfRangeError naming table and constant.
     static IoElement Find(const AtsNamedIoArray& array, const AtsConstantsTable& table, const AtsConstant& constant);
 
+    // The element's number in the host array, -1 when none.
+    int32_t Index() const { return _index; }
+
     int32_t Read(const AtsIoArray& array) const { return _index < 0 ? 0 : array.Get(_index); }
     void Write(AtsIoArray& array, int32_t value) const {
         if (_index >= 0) array.Set(_index, value);

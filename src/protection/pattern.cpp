@@ -36,6 +36,16 @@ Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::strin
         }
     }
     if (converted.front().empty()) throw InvalidOperationError(file + ": Track 0 has no points.");
+    // The lookup takes the first point at or beyond a distance, so the
+    // distances must ascend: a table written far to near would allow the
+    // speed of its first row everywhere.
+    const Track& used = converted.front();
+    for (size_t i = 1; i < used.size(); ++i) {
+        if (used[i].first > used[i - 1].first) continue;
+        const auto& rows = table[0].Pairs();
+        throw InvalidOperationError(file + ": Row " + rows[i].first + ": The distances must ascend from row to row; " +
+                                    rows[i].first + " follows " + rows[i - 1].first + ".");
+    }
     return converted;
 }
 
@@ -44,7 +54,10 @@ void Pattern::Create(double currentPosition, double distance, double targetVeloc
     _endPosition = currentPosition + distance;
     _targetVelocity = targetVelocity;
     _isEnabled = true;
-    Update(currentPosition);
+    // The distance itself, not EndPosition - currentPosition: in double
+    // precision that differs from the distance at most locations, and a
+    // beacon at exactly a table distance would get the next point's speed.
+    Evaluate(distance);
 }
 
 void Pattern::Reset() {
@@ -57,6 +70,10 @@ void Pattern::Reset() {
 
 void Pattern::Update(double currentPosition) {
     if (!_isEnabled) return;
+    Evaluate(_endPosition - currentPosition);
+}
+
+void Pattern::Evaluate(double remaining) {
     if (TableIndex < 0 || static_cast<size_t>(TableIndex) >= _table.size())
         throw IndexOutOfRangeError("Pattern: The track does not exist: " + std::to_string(TableIndex));
     const Track& track = _table[static_cast<size_t>(TableIndex)];
@@ -64,7 +81,6 @@ void Pattern::Update(double currentPosition) {
         throw InvalidOperationError("Pattern: The track has no points: " + std::to_string(TableIndex));
 
     double indicated = track.back().second;
-    double remaining = _endPosition - currentPosition;
 
     // Distances count from the first point whose speed reaches the target.
     double offset = 0.0;

@@ -24,10 +24,12 @@ public:
     // not one raises FormatError (OverflowError beyond double) naming the file
     // and the row; a table without a speed column or with an empty track 0
     // raises InvalidOperationError, so that the table is refused at Load
-    // rather than at the first stop-pattern beacon.
+    // rather than at the first stop-pattern beacon; so do distances of track 0
+    // that do not ascend strictly, naming the first row out of order.
     static TableType ConvertTable(const AtsTable& table, const std::string& path);
 
-    // Activates the pattern towards a stop point distance ahead of currentPosition.
+    // Activates the pattern towards a stop point distance ahead of currentPosition
+    // and evaluates it with distance as the remaining distance.
     void Create(double currentPosition, double distance, double targetVelocity);
     void Reset();
     // Finds the allowed speed at currentPosition; nothing happens while inactive.
@@ -45,6 +47,9 @@ public:
     double TargetVelocity() const { return _targetVelocity; }
 
 private:
+    // Finds the allowed speed at remaining metres before the stop point.
+    void Evaluate(double remaining);
+
     TableType _table;
     double _endPosition = 0.0;
     double _currentDistance = 0.0;

@@ -1,6 +1,11 @@
 #include "protection/sf_ats.hpp"
 
+#include <string>
+#include <vector>
+
 #include "parameter_files/ats_named_io_array_extensions.hpp"
+#include "parameter_files/ats_plugin_parameters.hpp"
+#include "platform/ats_error.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace {
@@ -8,13 +13,30 @@ namespace {
 IoElement Element(const AtsNamedIoArray& array, const AtsConstantsTable& table, size_t position) {
     return IoElement::Find(array, table, table.Constants[position]);
 }
+
+// Two elements of one table on one number would leave the later one
+// unregistered: a lamp never lit, the reset or the acknowledgement never read.
+// Refused, naming both keys and the number.
+void RequireOwnNumbers(const AtsConstantsTable& table, const std::vector<int32_t>& numbers, const char* what) {
+    for (size_t later = 1; later < numbers.size(); ++later) {
+        for (size_t earlier = 0; earlier < later; ++earlier) {
+            if (numbers[earlier] != numbers[later]) continue;
+            throw InvalidArgumentError("SfAts: " + std::string(AtsPluginParameters::PluginParametersFileName) +
+                                       ": The " + what + " elements '" + std::string(table.Constants[earlier].Name) +
+                                       "' and '" + std::string(table.Constants[later].Name) +
+                                       "' are both on element " + std::to_string(numbers[later]) +
+                                       "; each needs a number of its own.");
+        }
+    }
+}
 }  // namespace
 
 void SfAts::Awake(AtsSimulationEnvironment& environment) {
-    AtsNamedIoArrayExtensions::SetNameAndIndexFromPluginParameters(environment.PanelOperations, PanelTypes::Table);
-    AtsNamedIoArrayExtensions::SetNameAndIndexFromPluginParameters(environment.SoundOperations, SoundTypes::Table);
-    BeaconTranslation.SetupBeaconTranslationMap(
-        [this](const BeaconTable& beaconTable, const AtsBeaconData& beaconData) { ReceiveBeacon(beaconTable, beaconData); });
+    using AtsNamedIoArrayExtensions::SetNameAndIndexFromPluginParameters;
+    RequireOwnNumbers(PanelTypes::Table, SetNameAndIndexFromPluginParameters(environment.PanelOperations, PanelTypes::Table),
+                      "panel");
+    RequireOwnNumbers(SoundTypes::Table, SetNameAndIndexFromPluginParameters(environment.SoundOperations, SoundTypes::Table),
+                      "sound");
 
     // Names are never removed, so the elements are looked up once.
     const AtsNamedIoArray& panel = environment.PanelOperations;
@@ -27,6 +49,17 @@ void SfAts::Awake(AtsSimulationEnvironment& environment) {
     Chime.ChimeElement = Element(sound, SoundTypes::Table, 1);
     Chime.ChimeLeftElement = Element(sound, SoundTypes::Table, 2);
     Chime.ChimeRightElement = Element(sound, SoundTypes::Table, 3);
+
+    // A fault from now on shows as a protection fault: the red lamp lit, the
+    // white lamp (system up) dark, and no sound left looping.
+    AtsFailSafeOutputs& failSafe = environment.FailSafeOutputs;
+    failSafe.SetPanel(_whiteLamp.Index(), 0);
+    failSafe.SetPanel(_redLamp.Index(), 1);
+    for (const IoElement& element : {Bell.BellElement, Chime.ChimeElement, Chime.ChimeLeftElement, Chime.ChimeRightElement})
+        failSafe.SetSound(element.Index(), AtsSoundControlInstruction::Stop);
+
+    BeaconTranslation.SetupBeaconTranslationMap(
+        [this](const BeaconTable& beaconTable, const AtsBeaconData& beaconData) { ReceiveBeacon(beaconTable, beaconData); });
 }
 
 void SfAts::OnStart(AtsInitialHandlePosition) {

@@ -11,6 +11,14 @@ enum class ControlHandleType : int32_t { Power = 0, Brake = 1, Reverser = 2 };
 
 class AtsControlHandle {
 public:
+    // The emergency brake notch of a vehicle with brakeNotches service notches:
+    // brakeNotches + 1, saturated: never wraps beyond the largest 32-bit
+    // integer and never falls below notch 1, so that degenerate vehicle data
+    // (0 or fewer notches) still brakes.
+    static constexpr int32_t EmergencyBrakeOf(int32_t brakeNotches) {
+        return brakeNotches < 1 ? 1 : brakeNotches == INT32_MAX ? INT32_MAX : brakeNotches + 1;
+    }
+
     explicit AtsControlHandle(const AtsVehicleSpec& vehicleSpec) : _spec(vehicleSpec) {}
 
     const AtsHandles& Ordered() const { return _ordered; }
@@ -30,7 +38,7 @@ public:
 
     int32_t MaximumTractionPosition() const { return _spec.PowerNotches; }
     int32_t EmergencyServiceBrake() const { return _spec.BrakeNotches; }
-    int32_t EmergencyBrake() const { return static_cast<int32_t>(static_cast<uint32_t>(_spec.BrakeNotches) + 1u); }
+    int32_t EmergencyBrake() const { return EmergencyBrakeOf(_spec.BrakeNotches); }
     int32_t MaximumServiceBrake() const { return _spec.B67Notch; }
     int32_t ServiceBrakeCanConfirmAts() const { return _spec.AtsNotch; }
 

@@ -5,13 +5,21 @@
 #include <string>
 
 #include "platform/fault_report.hpp"
+#include "platform/floating_point_scope.hpp"
 #include "runtime/ats_debug.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace {
 struct BoundaryState {
     bool FailSafe = false;
     std::optional<AtsVehicleSpec> LatestSpec;
+    // The driver's reverser: the latest SetReverser since the latest SetVehicleSpec,
+    // kept here too so that fail-safe frames follow the driver.
+    int32_t DriverReverser = 0;
+    // What fail-safe frames write into the arrays: taken from the environment
+    // when the fault strikes, empty when the behaviours had not named their elements.
+    AtsFailSafeOutputs Outputs;
 };
 
 BoundaryState& Boundary() {
@@ -19,15 +27,22 @@ BoundaryState& Boundary() {
     return state;
 }
 
+// Keeps the current environment's fail-safe outputs (a fault in Load drops the environment).
+void KeepFailSafeOutputs() noexcept {
+    if (const auto* environment = AtsSimulationEnvironment::Instance())
+        Boundary().Outputs = environment->FailSafeOutputs;
+}
+
 void EnterFailSafe(const char* exportName, std::string_view message) {
     Boundary().FailSafe = true;
+    KeepFailSafeOutputs();
     std::string text = std::string("AtsCore: ") + exportName + ": " + std::string(message);
     AtsDebug::Log(text, LogLevelType::Error);
     platform::ReportFault(text);
 }
 
 // Runs action and turns any error into the fail-safe state.
-template <class Action> void Guard(const char* exportName, Action&& action) noexcept {
+template <class Action> void Catch(const char* exportName, Action&& action) noexcept {
     try {
         action();
     } catch (const std::exception& error) {
@@ -37,6 +52,12 @@ template <class Action> void Guard(const char* exportName, Action&& action) noex
     }
 }
 
+// An export's body: with the module's own floating-point state, no error let out.
+template <class Action> void Guard(const char* exportName, Action&& action) noexcept {
+    platform::FloatingPointScope floatingPoint;
+    Catch(exportName, action);
+}
+
 // The environment that events go to: none before Load, after Dispose and in the fail-safe state.
 AtsSimulationEnvironment* Target() { return Boundary().FailSafe ? nullptr : AtsSimulationEnvironment::Instance(); }
 }  // namespace
@@ -44,24 +65,34 @@ AtsSimulationEnvironment* Target() { return Boundary().FailSafe ? nullptr : AtsS
 
 bool AtsCore::IsFailSafe() { return Boundary().FailSafe; }
 
-AtsHandles AtsCore::FailSafeHandles() {
+AtsHandles AtsCore::FailSafeHandles() noexcept {
     AtsHandles handles{};
     int32_t brakeNotches = Boundary().LatestSpec ? Boundary().LatestSpec->BrakeNotches : 0;
-    handles.Brake = static_cast<int32_t>(static_cast<uint32_t>(brakeNotches) + 1u);
-    auto* environment = AtsSimulationEnvironment::Instance();
-    if (environment != nullptr && environment->ControlHandle() != nullptr)
-        handles.Reverser = environment->ControlHandle()->OrderedReverserPosition();
+    handles.Brake = AtsControlHandle::EmergencyBrakeOf(brakeNotches);
+    handles.Reverser = Boundary().DriverReverser;
     return handles;
 }
 
 void AtsCore::Load(AtsBehaviourRegistry registry) {
     Guard("Load", [&] {
+        AtsLogFile::Stop();
         AtsDebug::LogInfo("Called: Load()");
         Boundary().FailSafe = false;
+        Boundary().Outputs.Clear();
         AtsSimulationEnvironment::DisposeInstance();
         try {
-            AtsSimulationEnvironment::CreateInstance(registry).OnLoad();
+            AtsSimulationEnvironment* environment = nullptr;
+            try {
+                environment = &AtsSimulationEnvironment::CreateInstance(registry);
+            } catch (...) {
+                // The parameter file did not parse; its log settings may still be readable.
+                AtsLogFile::StartFromParameterText();
+                throw;
+            }
+            AtsLogFile::Start(environment->PluginParameters());
+            environment->OnLoad();
         } catch (...) {
+            KeepFailSafeOutputs();
             AtsSimulationEnvironment::DisposeInstance();
             throw;
         }
@@ -71,6 +102,8 @@ void AtsCore::Load(AtsBehaviourRegistry registry) {
 void AtsCore::Dispose() {
     Guard("Dispose", [] {
         AtsDebug::LogInfo("Called: Dispose()");
+        // After Dispose, as before Load, frames write nothing.
+        Boundary().Outputs.Clear();
         auto* environment = AtsSimulationEnvironment::Instance();
         if (environment == nullptr) return;
         struct DropAtEnd {
@@ -80,12 +113,14 @@ void AtsCore::Dispose() {
         // device, buffers) before the host unloads the module.
         environment->OnDispose();
     });
+    AtsLogFile::Stop();
 }
 
 void AtsCore::SetVehicleSpec(AtsVehicleSpec vehicleSpec) {
     Guard("SetVehicleSpec", [&] {
         AtsDebug::LogInfo("Called: SetVehicleSpec()");
         Boundary().LatestSpec = vehicleSpec;
+        Boundary().DriverReverser = 0;  // a new handle model starts with every position at 0
         if (auto* environment = Target()) environment->OnVehicleSpecPresented(vehicleSpec);
     });
 }
@@ -98,16 +133,18 @@ void AtsCore::Initialize(int32_t initialHandlePosition) {
 }
 
 AtsHandles AtsCore::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound) {
+    platform::FloatingPointScope floatingPoint;
     AtsHandles handles{};
     bool ran = false;
-    Guard("Elapse", [&] {
+    Catch("Elapse", [&] {
         auto* environment = Target();
         if (environment == nullptr || environment->ControlHandle() == nullptr) return;
         environment->OnUpdate(handles, vehicleState, panel, sound);
         ran = true;
     });
     if (!ran) {
-        try { handles = FailSafeHandles(); } catch (...) { handles = AtsHandles{1, 0, 0, 0}; }
+        handles = FailSafeHandles();
+        if (Boundary().FailSafe) Boundary().Outputs.WriteTo(panel, sound);
     }
     return handles;
 }
@@ -115,6 +152,7 @@ AtsHandles AtsCore::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t
 void AtsCore::MoveHandle(const char* exportName, int32_t position, ControlHandleType type) {
     Guard(exportName, [&] {
         AtsDebug::LogInfo("Called: ", exportName, "()");
+        if (type == ControlHandleType::Reverser) Boundary().DriverReverser = position;
         auto* environment = Target();
         if (environment != nullptr && environment->ControlHandle() != nullptr)
             environment->OnControlHandleMoved(position, type);

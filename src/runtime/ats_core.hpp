@@ -2,9 +2,11 @@
 // The host entry points. Each forwards to the current environment; no error
 // ever leaves one. An error that reaches this boundary is logged at level
 // Error, reported to the user and puts the module into a fail-safe state until
-// the next successful Load: every frame then returns the emergency brake and no
-// traction, and no event reaches the behaviours (Dispose still calls their
-// OnDestroy so that they release what they hold).
+// the next successful Load: every frame then returns the emergency brake, no
+// traction and the driver's reverser, writes the behaviours' fail-safe outputs
+// into the host's arrays, and no event reaches the behaviours (Dispose still
+// calls their OnDestroy so that they release what they hold). Every export runs
+// with the module's own floating-point state (platform::FloatingPointScope).
 #include <cstdint>
 
 #include "runtime/ats_behaviour.hpp"
@@ -33,7 +35,7 @@ struct AtsCore {
     // True from a caught error until the next successful Load.
     static bool IsFailSafe();
     // The record every frame returns while the module cannot run one.
-    static AtsHandles FailSafeHandles();
+    static AtsHandles FailSafeHandles() noexcept;
 
 private:
     static void MoveHandle(const char* exportName, int32_t position, ControlHandleType type);

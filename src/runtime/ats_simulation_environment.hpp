@@ -10,6 +10,7 @@
 #include "runtime/ats_behaviour.hpp"
 #include "runtime/ats_bus.hpp"
 #include "runtime/ats_control_handle.hpp"
+#include "runtime/ats_fail_safe_outputs.hpp"
 #include "runtime/ats_io_array.hpp"
 #include "runtime/ats_key_states.hpp"
 #include "runtime/ats_records.hpp"
@@ -30,6 +31,9 @@ public:
     AtsBus Bus;
     AtsNamedIoArray PanelOperations;
     AtsNamedIoArray SoundOperations;
+    // What the arrays show once the module is in its fail-safe state; behaviours
+    // fill it when they know their element numbers.
+    AtsFailSafeOutputs FailSafeOutputs;
 
     // Absent until the first SetVehicleSpec.
     AtsControlHandle* ControlHandle() { return _controlHandle ? &*_controlHandle : nullptr; }

@@ -191,6 +191,23 @@ const std::vector<BadInput> BadInputs = {
     {"a table whose first track is empty", Text(std::string(GoodParameters)), Text("0,,0\n50,,25\n"),
      "Pattern: stop_pattern.txt: Track 0 has no points."},
 
+    // Elements on one number, tables whose distances do not ascend
+    {"the white lamp on line E4", Text(Parameters("WhiteLamp = 241\n")), Text(std::string(GoodTable)),
+     "SfAts: PluginParameters.txt: The panel elements 'WhiteLamp' and 'LineE4' are both on element 241; each needs a "
+     "number of its own."},
+    {"line E4 on line A4", Text(Parameters("LineE4 = 242\n")), Text(std::string(GoodTable)),
+     "SfAts: PluginParameters.txt: The panel elements 'LineE4' and 'LineA4' are both on element 242; each needs a "
+     "number of its own."},
+    {"the bell and the right stroke moved onto one number", Text(Parameters("Bell = 40\nChimeRight = 40\n")),
+     Text(std::string(GoodTable)),
+     "SfAts: PluginParameters.txt: The sound elements 'Bell' and 'ChimeRight' are both on element 40; each needs a "
+     "number of its own."},
+    {"beacon kinds on one number", Text(Parameters("Long = 1\n")), Text(std::string(GoodTable)), ""},
+    {"a table written far to near", Text(std::string(GoodParameters)), Text("800,110\n400,80\n0,0\n"),
+     "Pattern: stop_pattern.txt: Row 400: The distances must ascend from row to row; 400 follows 800."},
+    {"a distance written twice", Text(std::string(GoodParameters)), Text("0,0\n50,25\n50.0,30\n"),
+     "Pattern: stop_pattern.txt: Row 50.0: The distances must ascend from row to row; 50.0 follows 50."},
+
     // Very long lines
     {"a comment line of a megabyte", Text(Parameters("; " + std::string(1 << 20, 'c') + "\n")),
      Text(std::string(GoodTable)), ""},

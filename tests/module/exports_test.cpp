@@ -26,7 +26,8 @@ TEST(ModuleExports, CallsOutsideTheCallingOrderNeverFail) {
         Host host(ModulePath(variable));
         HostModule& m = host.Module;
 
-        // Before Load: only the version answers; frames get the emergency brake of the latest SetVehicleSpec.
+        // Before Load: only the version answers; frames get the emergency brake of the latest SetVehicleSpec
+        // and the driver's reverser.
         EXPECT_EQ(m.GetPluginVersion(), 131072);
         m.SetVehicleSpec(EarlierSpec);
         m.Initialize(0);
@@ -42,8 +43,8 @@ TEST(ModuleExports, CallsOutsideTheCallingOrderNeverFail) {
         m.DoorClose();
         m.SetSignal(2);
         m.SetBeaconData(AtsBeaconData{0, 0, 100.0f, 0});
-        EXPECT_EQ(Describe(host.Frame()), Describe(AtsHandles{5, 0, 0, 0}));
-        EXPECT_EQ(Describe(m.Elapse(AtsVehicleState{}, nullptr, nullptr)), Describe(AtsHandles{5, 0, 0, 0}));
+        EXPECT_EQ(Describe(host.Frame()), Describe(AtsHandles{5, 0, 1, 0}));
+        EXPECT_EQ(Describe(m.Elapse(AtsVehicleState{}, nullptr, nullptr)), Describe(AtsHandles{5, 0, 1, 0}));
         m.Dispose();
         m.Dispose();
 
@@ -51,8 +52,9 @@ TEST(ModuleExports, CallsOutsideTheCallingOrderNeverFail) {
         m.Load();
         m.Load();
         m.SetPower(3);
+        m.SetReverser(-1);
         m.KeyDown(16);
-        EXPECT_EQ(Describe(host.Frame()), Describe(AtsHandles{5, 0, 0, 0}));
+        EXPECT_EQ(Describe(host.Frame()), Describe(AtsHandles{5, 0, -1, 0}));
 
         // A run: every record carries ConstantSpeed 0 and never more power than ordered.
         m.SetVehicleSpec(Spec);
@@ -72,7 +74,7 @@ TEST(ModuleExports, CallsOutsideTheCallingOrderNeverFail) {
         m.Dispose();
         m.SetBrake(1);
         m.SetBeaconData({});
-        EXPECT_EQ(Describe(host.Frame()), Describe(AtsHandles{9, 0, 0, 0}));
+        EXPECT_EQ(Describe(host.Frame()), Describe(AtsHandles{9, 0, 1, 0}));
         m.Dispose();
         EXPECT_EQ(m.GetPluginVersion(), 0x00020000);
     }

@@ -40,7 +40,7 @@ public:
     std::array<int32_t, 256> Sound{};
 
 private:
-    AtsVehicleState _state{100.0, 0.0f, 10000, 0, 0, 0, 0, 0, 0};
+    AtsVehicleState _state{137.4219, 0.0f, 10013, 0, 0, 0, 0, 0, 0};  // non-round: round values hide rounding faults
 };
 
 inline AtsBeaconData Beacon(int32_t type, int32_t signal = 0, float distance = 0.0f, int32_t optional = 0) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,7 +153,8 @@ void RunScenario(const Scenario& scenario) {
     module.SetPower(DriverPower);
     module.Initialize(0);
 
-    AtsVehicleState state{500.0, 0.0f, 3600000, 0, 0, 0, 0, 0, 0};
+    // A non-round place and time: round values hide rounding faults.
+    AtsVehicleState state{502.9166, 0.0f, 3600017, 0, 0, 0, 0, 0, 0};
     std::string strokes;
     int frame = 0;
     for (const Step& step : scenario.Steps) {
@@ -220,7 +223,7 @@ TEST(SfAtsModule, WarningStartUpAndStops) {
           F(1, 100, 0, Driver, "R", "BC")},
          "--"},
         {"initialisation mode 299 skips the start-up",
-         {B(25, 0, 0, 299), F(2, 100, 0, Driver, "W", "")},
+         {B(25, 0, 0, 299), F(1, 17, 0.1, Driver, "W", ""), F(1, 233, 2.9, Driver, "W", "")},
          "--"},
         {"initialisation mode inside the window ends it; the latched chime stays",
          {F(1, 100, 0, Driver, "", ""), F(2, 100, 0, Driver, "R", "BC"), B(25, 0, 0, 200),
@@ -231,8 +234,8 @@ TEST(SfAtsModule, WarningStartUpAndStops) {
           F(1, 100, 0, Driver, "", ""), F(1, 100, 0, Driver, "R", "BC")},
          "----"},
         {"short-range beacon stops at once; with a signal it does nothing",
-         {Skip(), F(1, 100, 0, Driver, "W", ""), B(1, 2), F(1, 100, 0, Driver, "W", ""), B(1),
-          F(1, 100, 0, Emergency, "R", "BC"), E4(1), Down(AtsKey::B1), F(1, 100, 0, Driver, "W", "C")},
+         {Skip(), F(1, 59, 0.7, Driver, "W", ""), B(1, 2), F(1, 113, 0.3, Driver, "W", ""), B(1),
+          F(1, 7, 0, Emergency, "R", "BC"), E4(1), Down(AtsKey::B1), F(1, 131, 0, Driver, "W", "C")},
          "----"},
         {"beacons between a run start and its first frame are ignored, except timer start and skip",
          {B(0), B(1), B(50), B(55), B(56), B(61, 0, 0, -1), B(60), Skip(), F(6, 100, 0, Driver, "W", ""),
@@ -272,8 +275,8 @@ TEST(SfAtsModule, SpeedChecksCountReachingTheLimit) {
         std::string_view lamps = c.Acts ? "R" : "W";
         std::string_view sounds = c.Acts ? "BC" : "";
         RunScenario({c.Name,
-                     {Skip(), F(2, 100, c.Dx, Driver, "W", ""), B(c.Type, c.Signal, 0.0f, c.Limit),
-                      F(1, 100, c.Dx, after, lamps, sounds)},
+                     {Skip(), F(1, 73, c.Dx * 0.73, Driver, "W", ""), F(1, 131, c.Dx * 1.31, Driver, "W", ""),
+                      B(c.Type, c.Signal, 0.0f, c.Limit), F(1, 89, c.Dx * 0.89, after, lamps, sounds)},
                      "---"});
     }
 }
@@ -289,14 +292,15 @@ TEST(SfAtsModule, DepartureAndStopPattern) {
           F(2, 100, 0, Driver, "W", ""), B(61, 0, 0, 200), F(1, 100, 0, Driver, "W", ""), B(61, 0, 0, 299),
           F(1, 100, 0, Emergency, "R", "BC")},
          "----------"},
-        // Track (0,0), (50,25), (100,35), (200,50); the train runs at 36 km/h.
+        // Track (0,0), (50,25), (100,35), (200,50); the train runs at 36 km/h (0.01 m per ms).
         {"stop pattern: allowed 50 km/h at 120 m, 35 km/h at 100 m",
-         {Skip(), F(2, 100, 1.0, Driver, "W", ""), B(50, 0, 120.0f), F(1, 100, 1.0, Driver, "W", ""),
-          B(50, 1, 100.0f), F(1, 100, 1.0, Driver, "W", ""), B(50, 0, 100.0f),
-          F(1, 100, 1.0, Emergency, "R", "BC")},
+         {Skip(), F(1, 83, 0.83, Driver, "W", ""), F(1, 117, 1.17, Driver, "W", ""), B(50, 0, 120.0f),
+          F(1, 61, 0.61, Driver, "W", ""), B(50, 1, 100.0f), F(1, 143, 1.43, Driver, "W", ""), B(50, 0, 100.0f),
+          F(1, 97, 0.97, Emergency, "R", "BC")},
          "-----"},
         {"stop pattern: allowed 35 km/h at 100 m, the train at 35 km/h stops",
-         {Skip(), F(2, 100, 35.0 / 36.0, Driver, "W", ""), B(50, 0, 100.0f),
+         {Skip(), F(1, 100, 35.0 / 36.0, Driver, "W", ""), F(1, 67, 35.0 / 3600.0 * 67, Driver, "W", ""),
+          B(50, 0, 100.0f),
           F(1, 100, 35.0 / 36.0, Emergency, "R", "BC")},
          "---"},
         {"stop pattern: beyond the table the last point allows 50 km/h",
@@ -318,8 +322,8 @@ TEST(SfAtsModule, ParameterFileMovesElementsAndBeacons) {
          "ChimeRight = 31\nLong = 7\n",
          Elements{11, 10, 101, 100, 5, 6, 30, 31}},
         {"the reset reads the moved line E4",
-         {Skip(), F(1, 100, 0, Driver, "W", ""), B(1), F(1, 100, 0, Emergency, "R", "BC"), Down(AtsKey::B1),
-          F(1, 100, 0, Emergency, "R", "BC"), E4(1), F(1, 100, 0, Driver, "W", "C")},
+         {Skip(), F(1, 43, 0.2, Driver, "W", ""), B(1), F(1, 157, 0, Emergency, "R", "BC"), Down(AtsKey::B1),
+          F(1, 71, 0, Emergency, "R", "BC"), E4(1), F(1, 119, 0, Driver, "W", "C")},
          "---L",
          "LineE4 = 7\n",
          Elements{.E4 = 7}},
@@ -329,13 +333,8 @@ TEST(SfAtsModule, ParameterFileMovesElementsAndBeacons) {
           F(1, 100, 0, Emergency, "R", "BC")},
          "-----",
          "Long = 55\n"},
-        {"a lamp moved onto a taken number is not registered and never written",
-         {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(1, 100, 0, Driver, "", "BC")},
-         "--",
-         "RedLamp = 0\n",
-         Elements{.Red = -1}},
         {"empty values keep the built-in numbers",
-         {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(1, 100, 0, Driver, "R", "BC")},
+         {Skip(), F(1, 37, 0.4, Driver, "W", ""), B(0), F(1, 163, 0.9, Driver, "R", "BC")},
          "--",
          "RedLamp =\nLong=\n"},
     };
@@ -363,4 +362,185 @@ TEST(SfAtsModule, RunsWithTheSettingsShippedBesideIt) {
     state.Time += 100;
     EXPECT_EQ(module.Elapse(state, panel.data(), sound.data()).Brake, Emergency.Brake);
     module.Dispose();
+}
+
+// Settings that Load refuses before the module knows its element numbers: every
+// frame brakes, follows the driver's reverser, and leaves the host's arrays alone.
+TEST(SfAtsModule, ElementsOnOneNumberAndDescendingTablesFailLoad) {
+    struct Case {
+        const char* Name;
+        std::string ExtraParameters;
+        std::string Table = protection_test::StopPatternTable;
+    };
+    const Case cases[] = {
+        {"the white lamp on line E4", "WhiteLamp = 241\n"},
+        {"line E4 on line A4", "LineE4 = 242\n"},
+        {"the red lamp on the white lamp", "RedLamp = 0\n"},
+        {"line A4 moved onto a moved lamp", "RedLamp = 17\nLineA4 = 17\n"},
+        {"the chime on the bell", "Chime = 0\n"},
+        {"the right stroke on the left", "ChimeRight = 21\n"},
+        {"a table written far to near", "", "800,110\n400,80\n100,35\n0,0\n"},
+        {"a distance repeated", "", "0,0\n50,25\n50.0,30\n200,50\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ModuleDirectory directory(ParameterFile(c.ExtraParameters), c.Table);
+        HostModule module(directory.ModulePath().string());
+        std::array<int32_t, 256> panel, sound;
+        panel.fill(Untouched);
+        sound.fill(Untouched);
+        module.Load();
+        module.SetVehicleSpec(Spec);
+        module.SetReverser(-1);
+        module.SetPower(DriverPower);
+        module.Initialize(0);
+        AtsVehicleState state{1234.567, 0.0f, 98765, 0, 0, 0, 0, 0, 0};
+        for (int32_t step : {17, 233, 41}) {
+            state.Time += step;
+            AtsHandles handles = module.Elapse(state, panel.data(), sound.data());
+            EXPECT_EQ(Describe(handles.Brake, handles.Power, handles.Reverser, handles.ConstantSpeed, "", ""),
+                      Describe(Emergency.Brake, 0, -1, 0, "", ""));
+        }
+        ExpectOthersUntouched(panel, {}, "panel");
+        ExpectOthersUntouched(sound, {}, "sound");
+        module.Dispose();
+    }
+}
+
+// A fault once the elements are known: every frame brakes without traction,
+// follows the driver's reverser, stops every sound and shows the fault, the red
+// lamp lit and the white lamp dark, at the elements the settings give.
+TEST(SfAtsModule, FailSafeFramesStopTheSoundsAndShowTheFault) {
+    struct Case {
+        const char* Name;
+        std::string ExtraParameters;
+        bool FaultInFrame;  // else Load fails after the elements were named
+        Elements At{};
+    };
+    const Case cases[] = {
+        {"a frame without arrays while the bell and chime ring", "", true},
+        {"the same with moved elements", "WhiteLamp = 11\nRedLamp = 10\nBell = 5\nChime = 6\nChimeLeft = 30\nChimeRight = 31\n",
+         true, Elements{11, 10, 241, 242, 5, 6, 30, 31}},
+        {"Load fails at a beacon number after the elements were named", "Long = first\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ModuleDirectory directory(ParameterFile(c.ExtraParameters));
+        HostModule module(directory.ModulePath().string());
+        std::array<int32_t, 256> panel, sound;
+        panel.fill(Untouched);
+        sound.fill(Untouched);
+        panel[c.At.E4] = 0;
+        panel[c.At.A4] = 0;
+        module.Load();
+        module.SetVehicleSpec(Spec);
+        module.SetReverser(1);
+        module.SetPower(DriverPower);
+        module.Initialize(0);
+        AtsVehicleState state{987654.321, 0.0f, 7654321, 0, 0, 0, 0, 0, 0};
+        auto frame = [&](int32_t step) {
+            state.Time += step;
+            state.Location += step * 0.0131;
+            return module.Elapse(state, panel.data(), sound.data());
+        };
+        if (c.FaultInFrame) {
+            // The start-up: bell, chime and red lamp on.
+            frame(23);
+            AtsHandles ringing = frame(171);
+            ASSERT_EQ(Describe(ringing.Brake, ringing.Power, ringing.Reverser, 0, Lamps(panel, c.At), Sounds(sound, c.At)),
+                      Describe(0, DriverPower, 1, 0, "R", "BC"));
+            state.Time += 57;
+            module.Elapse(state, nullptr, nullptr);  // the fault
+        }
+        for (int32_t reverser : {1, -1, 0}) {
+            SCOPED_TRACE(reverser);
+            module.SetReverser(reverser);
+            module.SetPower(DriverPower);
+            sound[c.At.Left] = sound[c.At.Right] = AtsSoundControlInstruction::Continue;
+            AtsHandles handles = frame(reverser == 0 ? 1000 : 89);
+            EXPECT_EQ(Describe(handles.Brake, handles.Power, handles.Reverser, handles.ConstantSpeed,
+                               Lamps(panel, c.At), Sounds(sound, c.At)),
+                      Describe(Emergency.Brake, 0, reverser, 0, "R", ""));
+            EXPECT_EQ(sound[c.At.Left], AtsSoundControlInstruction::Stop);
+            EXPECT_EQ(sound[c.At.Right], AtsSoundControlInstruction::Stop);
+        }
+        ExpectOthersUntouched(panel, {c.At.White, c.At.Red, c.At.E4, c.At.A4}, "panel");
+        ExpectOthersUntouched(sound, {c.At.Bell, c.At.Chime, c.At.Left, c.At.Right}, "sound");
+        module.Dispose();
+    }
+}
+
+// Degenerate vehicle data: the emergency brake saturates and is at least notch 1,
+// in the protection's own braking and in the fail-safe state.
+TEST(SfAtsModule, TheEmergencyBrakeNeverWraps) {
+    struct Case {
+        int32_t BrakeNotches, Emergency;
+    };
+    for (const Case& c : {Case{INT32_MAX, INT32_MAX}, Case{-1, 1}, Case{0, 1}, Case{INT32_MIN, 1}}) {
+        SCOPED_TRACE(c.BrakeNotches);
+        const AtsVehicleSpec spec{c.BrakeNotches, 5, 1, 6, 10};
+        for (bool loads : {true, false}) {
+            SCOPED_TRACE(loads ? "protection braking" : "fail-safe state");
+            ModuleDirectory directory(loads ? std::optional<std::string>(ParameterFile("")) : std::nullopt);
+            HostModule module(directory.ModulePath().string());
+            std::array<int32_t, 256> panel{}, sound{};
+            module.Load();
+            module.SetVehicleSpec(spec);
+            module.SetPower(DriverPower);
+            module.Initialize(0);
+            AtsVehicleState state{0.3, 0.0f, 3, 0, 0, 0, 0, 0, 0};
+            module.SetBeaconData(AtsBeaconData{25, 0, 0.0f, 250});  // skip the start-up
+            module.Elapse(state, panel.data(), sound.data());
+            module.SetBeaconData(AtsBeaconData{1, 0, 0.0f, 0});  // short-range: stop at once
+            state.Time += 77;
+            AtsHandles handles = module.Elapse(state, panel.data(), sound.data());
+            EXPECT_EQ(handles.Brake, c.Emergency);
+            EXPECT_EQ(handles.Power, 0);
+            module.Dispose();
+        }
+    }
+}
+
+// At a stop-pattern beacon the table is looked up with the beacon's distance
+// itself: exactly at a table distance the train gets that point's speed, from
+// any location. Where location + distance crosses a power of two, location +
+// distance - location is more than the distance in double precision (at 14.0023
+// m for 50 m, 28.0003 m for 100 m, 56.7891 m for 200 m, 32717.891 m and
+// 1048500.123 m for 100 and 200 m), which would give the next point's speed.
+TEST(SfAtsModule, ABeaconAtATableDistanceGetsThatPointsSpeed) {
+    struct Point {
+        float Distance;
+        double Speed;  // of the table (0,0), (50,25), (100,35), (200,50)
+    };
+    const Point points[] = {{50.0f, 25.0}, {100.0f, 35.0}, {200.0f, 50.0}};
+    for (double at : {0.3, 14.0023, 28.0003, 56.7891, 502.9166, 32717.891, 987654.321, 1048500.123}) {
+        SCOPED_TRACE(testing::Message() << "beacon at " << at << " m");
+        ModuleDirectory directory(ParameterFile(""));
+        HostModule module(directory.ModulePath().string());
+        std::array<int32_t, 256> panel{}, sound{};
+        module.Load();
+        module.SetVehicleSpec(Spec);
+        module.SetPower(DriverPower);
+        int32_t time = 1234567;
+        for (const Point& point : points) {
+            // Just at the point's speed the train stops; 1 km/h less it runs on.
+            for (double speed : {point.Speed + 0.01, point.Speed - 1.0}) {
+                SCOPED_TRACE(testing::Message() << point.Distance << " m at " << speed << " km/h");
+                module.Initialize(0);
+                module.SetBeaconData(AtsBeaconData{25, 0, 0.0f, 250});  // skip the start-up
+                // Three frames that end exactly at the beacon.
+                for (int32_t before : {70, 29, 0}) {
+                    time += before == 0 ? 29 : 41;
+                    AtsVehicleState state{at - speed / 3600.0 * before, 0.0f, time, 0, 0, 0, 0, 0, 0};
+                    module.Elapse(state, panel.data(), sound.data());
+                }
+                module.SetBeaconData(AtsBeaconData{50, 0, point.Distance, 0});
+                time += 31;
+                AtsVehicleState state{at + speed / 3600.0 * 31, 0.0f, time, 0, 0, 0, 0, 0, 0};
+                bool stops = speed >= point.Speed;
+                EXPECT_EQ(module.Elapse(state, panel.data(), sound.data()).Brake, stops ? Emergency.Brake : 0);
+            }
+        }
+        module.Dispose();
+    }
 }

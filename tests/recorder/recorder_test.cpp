@@ -324,27 +324,35 @@ TEST(Recorder, BadSettingsAndAnUnwritableRecordingKeepTheCallsGoing) {
     }
 }
 
-TEST(Recorder, DisposeAndLoadAgainContinueTheSameRecording) {
+TEST(Recorder, DisposeAndLoadAgainContinueTheRecordingOrStartANewOneWhenItWasMoved) {
     VehicleFolder vehicle("Module = SfAts.dll\n");
+    auto count = [](const std::vector<RecordedCall>& calls, CallKind kind) {
+        int n = 0;
+        for (const auto& call : calls) n += call.Kind == kind;
+        return n;
+    };
     {
         Host host(vehicle.Recorder());
-        for (int session = 0; session < 3; ++session) {
+        for (int session = 0; session < 4; ++session) {
             host.Module.Load();
             host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
             host.Module.Initialize(0);
+            host.Module.SetReverser(1);
+            host.Module.SetPower(2);
             for (int i = 0; i < 4 + session; ++i) host.Frame();
             host.Module.Dispose();
+            // After Dispose the file is complete and free: the author takes it away.
+            if (session == 2) fs::rename(vehicle.Recording(), vehicle.Folder.Path("first three.sfrec"));
         }
     }
-    std::vector<RecordedCall> calls = ReadAll(vehicle.Recording());
-    int loads = 0, frames = 0;
-    for (const auto& call : calls) {
-        loads += call.Kind == CallKind::Load;
-        frames += call.Kind == CallKind::Elapse;
-    }
-    EXPECT_EQ(loads, 3);
-    EXPECT_EQ(frames, 4 + 5 + 6);
     TemporaryFolder out;
+    std::vector<RecordedCall> first = ReadAll(vehicle.Folder.Path("first three.sfrec"));
+    EXPECT_EQ(count(first, CallKind::Load), 3);
+    EXPECT_EQ(count(first, CallKind::Elapse), 4 + 5 + 6);
+    EXPECT_FALSE(Replay(vehicle.Folder.Path("first three.sfrec"), "", out).First);
+    std::vector<RecordedCall> last = ReadAll(vehicle.Recording());
+    EXPECT_EQ(count(last, CallKind::Load), 1);
+    EXPECT_EQ(count(last, CallKind::Elapse), 7);
     EXPECT_FALSE(Replay(vehicle.Recording(), "", out).First);
 }
 

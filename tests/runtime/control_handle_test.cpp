@@ -17,8 +17,21 @@ TEST(AtsControlHandle, DerivedValuesFollowTheVehicleSpec) {
     EXPECT_EQ(handle.MaximumTractionPosition(), 5);
     EXPECT_EQ(handle.ServiceBrakeCanConfirmAts(), 2);
     EXPECT_EQ(handle.MaximumServiceBrake(), 7);
-    // Notch counts are not validated; the emergency position of INT32_MAX notches wraps.
-    EXPECT_EQ(AtsControlHandle(AtsVehicleSpec{INT32_MAX, 0, 0, 0, 0}).EmergencyBrake(), INT32_MIN);
+}
+
+TEST(AtsControlHandle, TheEmergencyBrakeSaturatesForDegenerateNotchCounts) {
+    struct Case {
+        int32_t brakeNotches, emergency;
+    };
+    // Notch counts are stored unchecked; the emergency brake never wraps and is at least notch 1.
+    const Case cases[] = {{1, 2},   {0, 1},         {-1, 1},  {INT32_MIN, 1}, {INT32_MAX - 1, INT32_MAX},
+                          {INT32_MAX, INT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brakeNotches);
+        AtsControlHandle handle(AtsVehicleSpec{c.brakeNotches, 5, 2, 7, 6});
+        EXPECT_EQ(handle.EmergencyServiceBrake(), c.brakeNotches);
+        EXPECT_EQ(handle.EmergencyBrake(), c.emergency);
+    }
 }
 
 TEST(AtsControlHandle, BrakePredicatesReadTheOperatedPosition) {

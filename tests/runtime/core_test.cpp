@@ -123,16 +123,15 @@ TEST_F(CoreTest, AnErrorPutsTheModuleIntoTheFailSafeStateUntilTheNextLoad) {
         const char* failingEvent;
         const char* exportName;
         bool loadFails;
-        int32_t reverser;  // the driver's reverser when the error struck, kept in the fail-safe record
     };
     const Case cases[] = {
-        {"Construct", "Load", true, 0},
-        {"Awake", "Load", true, 0},
-        {"OnActivate", "SetVehicleSpec", false, 0},
-        {"OnControlHandleMoved", "SetReverser", false, 0},
-        {"OnStart", "Initialize", false, -1},
-        {"OnBeaconDataReceived", "SetBeaconData", false, -1},
-        {"Update", "Elapse", false, -1},
+        {"Construct", "Load", true},
+        {"Awake", "Load", true},
+        {"OnActivate", "SetVehicleSpec", false},
+        {"OnControlHandleMoved", "SetReverser", false},
+        {"OnStart", "Initialize", false},
+        {"OnBeaconDataReceived", "SetBeaconData", false},
+        {"Update", "Elapse", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failingEvent);
@@ -165,8 +164,8 @@ TEST_F(CoreTest, AnErrorPutsTheModuleIntoTheFailSafeStateUntilTheNextLoad) {
         EXPECT_TRUE(Journal::Current().Of(c.failingEvent) == std::vector<std::string>{"Five"});
         EXPECT_EQ(AtsSimulationEnvironment::Instance() == nullptr, c.loadFails);
 
-        // Every frame: emergency brake of the latest SetVehicleSpec, no traction.
-        AtsHandles expected{9, 0, c.reverser, 0};
+        // Every frame: emergency brake of the latest SetVehicleSpec, no traction, the driver's reverser.
+        AtsHandles expected{9, 0, -1, 0};
         EXPECT_EQ(Describe(first), Describe(expected));
         size_t entries = Journal::Current().Entries.size();
         AtsCore::SetPower(5);
@@ -177,9 +176,11 @@ TEST_F(CoreTest, AnErrorPutsTheModuleIntoTheFailSafeStateUntilTheNextLoad) {
         AtsCore::SetBeaconData({});
         AtsCore::Initialize(0);
         EXPECT_EQ(Describe(Frame(20)), Describe(expected));
+        AtsCore::SetReverser(1);
+        EXPECT_EQ(Describe(Frame(30)), Describe(AtsHandles{9, 0, 1, 0}));
         EXPECT_EQ(Journal::Current().Entries.size(), entries);  // nothing reached the behaviours
-        AtsCore::SetVehicleSpec(AtsVehicleSpec{6, 4, 1, 5, 1});
-        EXPECT_EQ(Frame(40).Brake, 7);
+        AtsCore::SetVehicleSpec(AtsVehicleSpec{6, 4, 1, 5, 1});  // a new handle model: the reverser back to 0
+        EXPECT_EQ(Describe(Frame(40)), Describe(AtsHandles{7, 0, 0, 0}));
 
         // Dispose still lets the behaviours release what they hold; the state stays until the next Load.
         AtsCore::Dispose();
@@ -275,4 +276,81 @@ TEST_F(CoreTest, CallsOutsideTheCallingOrderNeverFail) {
 
     EXPECT_FALSE(AtsCore::IsFailSafe());
     EXPECT_TRUE(capture.Texts(LogLevelType::Error).empty());
+}
+
+TEST_F(CoreTest, FailSafeFramesWriteWhatTheBehavioursNamedOnceTheyNamedIt) {
+    struct Case {
+        const char* name;
+        const char* failingBehaviour;
+        const char* failingEvent;
+        bool written;  // the fault struck after Five named its elements
+    };
+    const Case cases[] = {
+        {"Load fails before any element is named", "Five", "Construct", false},
+        {"Load fails after Five named its elements", "Plain", "Awake", true},
+        {"a beacon fails", "Five", "OnBeaconDataReceived", true},
+        {"a frame fails", "Five", "Update", true},
+    };
+    constexpr int32_t Host = 55;  // what the host's arrays hold
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal::Reset();
+        Journal::Current().Hook = [c](const std::string& name, const std::string& event) {
+            if (name == "Five" && event == "Awake") {
+                Environment().FailSafeOutputs.SetPanel(3, 1);
+                Environment().FailSafeOutputs.SetPanel(3, 2);  // the later value counts
+                Environment().FailSafeOutputs.SetSound(255, -10000);
+            }
+            if (name == c.failingBehaviour && event == c.failingEvent) throw InvalidOperationError("broken");
+        };
+        test_support::LogCapture capture;
+        WithoutFaultReport([&] {
+            AtsCore::Load(TwoBehaviours);
+            AtsCore::SetVehicleSpec(Spec);
+            AtsCore::Initialize(0);
+            AtsCore::SetBeaconData({});
+            return Frame(0);
+        });
+        ASSERT_TRUE(AtsCore::IsFailSafe());
+        for (int frame = 1; frame <= 2; ++frame) {
+            panel.fill(Host);
+            sound.fill(Host);
+            Frame(20 * frame);
+            std::array<int32_t, 256> expectedPanel, expectedSound;
+            expectedPanel.fill(Host);
+            expectedSound.fill(Host);
+            if (c.written) {
+                expectedPanel[3] = 2;
+                expectedSound[255] = -10000;
+            }
+            EXPECT_EQ(panel, expectedPanel);
+            EXPECT_EQ(sound, expectedSound);
+        }
+        // A frame without arrays writes nothing and does not fail.
+        EXPECT_EQ(AtsCore::Elapse(AtsVehicleState{}, nullptr, nullptr).Brake, 9);
+
+        // After Dispose, as before Load, and after the next Load frames write nothing.
+        AtsCore::Dispose();
+        panel.fill(Host);
+        Frame(100);
+        EXPECT_EQ(panel[3], Host);
+        Journal::Current().Hook = nullptr;
+        AtsCore::Load(TwoBehaviours);
+        Frame(120);
+        EXPECT_EQ(panel[3], Host);
+        AtsCore::Dispose();
+    }
+}
+
+TEST_F(CoreTest, FailSafeOutputsRefuseElementsOutsideTheHostArrays) {
+    struct Case {
+        bool sound;
+        int32_t index;
+    };
+    for (const Case& c : {Case{false, -1}, Case{false, 256}, Case{true, -1}, Case{true, 256}}) {
+        SCOPED_TRACE(testing::Message() << (c.sound ? "sound " : "panel ") << c.index);
+        AtsFailSafeOutputs outputs;
+        EXPECT_THROW(c.sound ? outputs.SetSound(c.index, 0) : outputs.SetPanel(c.index, 0), InvalidArgumentError);
+        EXPECT_TRUE(outputs.Empty());
+    }
 }

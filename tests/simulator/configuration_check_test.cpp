@@ -10,7 +10,7 @@ namespace {
 std::vector<std::string> Texts(const ModuleConfiguration& configuration, Finding::Level level) {
     std::vector<std::string> texts;
     for (const auto& finding : configuration.Findings)
-        if (finding.Severity == level) texts.push_back(finding.Text);
+        if (finding.Severity == level) texts.push_back(finding.Line());
     return texts;
 }
 
@@ -38,17 +38,28 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
     EXPECT_FALSE(configuration.Panel[1].Registered);  // RedLamp
     EXPECT_EQ(configuration.KindsOfBeacon(55), (std::vector<std::string>{"Long", "SpeedLimitImmediately"}));
     EXPECT_TRUE(configuration.KindsOfBeacon(0).empty());
-    ASSERT_EQ(configuration.StopPattern.size(), 3u);
-    EXPECT_DOUBLE_EQ(configuration.StopPattern[2].Distance, 50);
+    EXPECT_TRUE(configuration.StopPattern.empty());  // refused: its distances do not ascend
 
     auto warnings = Texts(configuration, Finding::Level::Warning);
     auto errors = Texts(configuration, Finding::Level::Error);
-    EXPECT_TRUE(AnyContains(warnings, "PanelTypes.RedLamp and PanelTypes.WhiteLamp share element 0")) << testing::PrintToString(warnings);
-    EXPECT_TRUE(AnyContains(errors, "PanelTypes.LineA4 is set to 300, outside the host's array")) << testing::PrintToString(errors);
+    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: PanelTypes.RedLamp and "
+                                    "PanelTypes.WhiteLamp share element 0: the module fails at Load"))
+        << testing::PrintToString(errors);
+    // Load fails at the first of the two: the table is read before the elements are named.
+    EXPECT_EQ(configuration.LoadError,
+              "Pattern: pattern.csv: Row 50: The distances must ascend from row to row; 50 follows 100.");
+    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:4: [SfAts.dll] LineA4 = 300: PanelTypes.LineA4 is set to 300, "
+                                    "outside the host's array"))
+        << testing::PrintToString(errors);
     EXPECT_TRUE(AnyContains(warnings, "beacon kinds Long and SpeedLimitImmediately share the host number 55"));
-    EXPECT_TRUE(AnyContains(warnings, "the key 'lnog' in [sfats.dll] is not one the module reads"));
-    EXPECT_TRUE(AnyContains(warnings, "the section [sfats.so] is ignored"));
-    EXPECT_TRUE(AnyContains(warnings, "the stop-pattern distances do not ascend"));
+    EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:7: [SfAts.dll] Lnog: the module reads no key of this name, "
+                                      "so it keeps its default; did you mean 'Long'?"))
+        << testing::PrintToString(warnings);
+    EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:8: the module reads only the section [sfats.dll] (its file "
+                                      "name); the section [SfAts.so] is ignored"));
+    EXPECT_TRUE(AnyContains(errors, "the stop-pattern table fails at Load: Pattern: pattern.csv: Row 50: The distances "
+                                    "must ascend from row to row; 50 follows 100."))
+        << testing::PrintToString(errors);
     EXPECT_TRUE(configuration.HasErrors());
 
     std::string report = CheckReport(configuration);
@@ -74,9 +85,13 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
          "The value 'fast' is not a number"},
         {"table without values", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "0\n10\n", true, "no speed column"},
         {"no default section", "[Other.dll]\nStStopPatternTablePath = p.csv\n", "0,0\n", true,
-         "has no section [sfats.dll]"},
+         "has no section [SfAts.dll]"},
         {"element outside the array", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nBell = 256\n", "0,0\n", true,
          "SoundTypes.Bell is set to 256"},
+        {"two sound elements on one number", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nChimeRight = 21\n", "0,0\n",
+         true, "The sound elements 'ChimeLeft' and 'ChimeRight' are both on element 21"},
+        {"table written far to near", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "800,110\n400,80\n0,0\n", true,
+         "Pattern: p.csv: Row 400: The distances must ascend from row to row; 400 follows 800."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,5 +107,173 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
         }
         EXPECT_TRUE(configuration.HasErrors());
         EXPECT_NE(CheckReport(configuration).find("Load:            rejected: "), std::string::npos);
+    }
+}
+
+namespace {
+constexpr std::string_view Good = "[SfAts.dll]\nStStopPatternTablePath = p.csv\n";
+
+std::string Utf16LittleEndian(std::string_view ascii) {
+    std::string bytes;
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+// Every finding of the check, one per line, as the report shows them.
+std::string AllFindings(const ModuleConfiguration& configuration) {
+    std::string all;
+    for (const auto& finding : configuration.Findings)
+        all += std::string(finding.Severity == Finding::Level::Error ? "error: " : "warning: ") + finding.Line() + "\n";
+    return all;
+}
+}  // namespace
+
+// The mistakes authors make that the module's rules pass over in silence: each
+// gets a finding at its line.
+TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
+    struct Case {
+        const char* name;
+        std::string parameters;
+        std::string table;
+        std::string where;    // file:line
+        std::string finding;  // a part of the finding's text
+        bool error;
+    };
+    const std::string shiftJisName = "\x92\xE2\x8E\x7E\x83\x70\x83\x5E\x81\x5B\x83\x93.txt";  // 停止パターン.txt
+    const Case cases[] = {
+        {"colon instead of =", std::string(Good) + "WhiteLamp: 10\n", "0,0\n", "PluginParameters.txt:3",
+         "the line 'WhiteLamp: 10' is not `key = value`, so the module skips it; did you mean `WhiteLamp = 10`?", false},
+        {"blank instead of =", std::string(Good) + "\n  WhiteLamp 10   # the lamp\n", "0,0\n", "PluginParameters.txt:4",
+         "did you mean `WhiteLamp = 10`?", false},
+        {"a lone word", std::string(Good) + "Long\n", "0,0\n", "PluginParameters.txt:3",
+         "write `Long = <value>`, or make the line a comment with #", false},
+        {"key before the first section", "WhiteLamp = 10\n" + std::string(Good), "0,0\n", "PluginParameters.txt:1",
+         "the key 'WhiteLamp' stands before the first section header, so the module drops it", false},
+        {"table row with a blank", std::string(Good), "0,0\n100,40\n300 68\n", "p.csv:3",
+         "the row '300 68' holds two numbers without a comma (a blank between them): blanks vanish, so the module "
+         "reads the distance 30068 without a speed and the row gives no point; write `300,68`", true},
+        {"table row with a semicolon", std::string(Good), "0,0\n300;68\n", "p.csv:2",
+         "the row '300;68' has a \";\" where the comma belongs: \";\" starts a comment, so the row has no speed and "
+         "gives no point; write `300,68`", true},
+        {"table row with a tab", std::string(Good), "0,0\n300\t68\n", "p.csv:2", "(a tab between them)", true},
+        {"table row with an ideographic comma", std::string(Good), "0,0\n300\xE3\x80\x81" "68\n", "p.csv:2",
+         "separates its numbers with an ideographic comma", true},
+        {"text line in the table", std::string(Good), "0,0\nsee the drawing\n", "p.csv:2",
+         "the line 'see the drawing' is not a row of numbers (no comma, and 'seethedrawing' is not a number): it "
+         "gives no point", false},
+        {"empty speed", std::string(Good), "0,0\n300,\n", "p.csv:2", "the row '300,' has an empty speed", false},
+        {"speed with a unit", std::string(Good), "0,0\n300, 68 km/h\n", "p.csv:2",
+         "the speed '68km/h' of the row '300, 68 km/h' is not a number", true},
+        {"header line shifts the lines", std::string(Good), "Version 1.0\n0,0\n300 68\n", "p.csv:3",
+         "holds two numbers without a comma", true},
+        {"Shift_JIS without a header", "[SfAts.dll]\nStStopPatternTablePath = " + shiftJisName + "\n", "",
+         "PluginParameters.txt:2",
+         "is not valid UTF-8 here; the module reads such bytes as U+FFFD, which changes names and paths; it looks "
+         "like shift_jis: make the first line `Version 1.0:shift_jis`", false},
+        {"Shift_JIS name of a missing table", "[SfAts.dll]\nStStopPatternTablePath = " + shiftJisName + "\n", "",
+         "PluginParameters.txt:2", "so it was probably decoded with the wrong encoding", true},
+        {"UTF-16 without a byte-order mark", Utf16LittleEndian(Good), "0,0\n", "PluginParameters.txt:1",
+         "the file looks like UTF-16 little-endian without a byte-order mark", true},
+        {"byte-order mark against the header", "\xEF\xBB\xBFVersion 1.0:shift_jis\n" + std::string(Good), "0,0\n",
+         "PluginParameters.txt:1",
+         "the byte-order mark says UTF-8, the header line names 'shift_jis': the module follows the mark", false},
+        {"repeated key", std::string(Good) + "Long = 3\nLONG = 4\n", "0,0\n", "PluginParameters.txt:4",
+         "[SfAts.dll] LONG: the key occurs again in the section (first at line 3)", true},
+        {"element number that is not one", std::string(Good) + "RedLamp = 4 (spare)\n", "0,0\n",
+         "PluginParameters.txt:3", "[SfAts.dll] RedLamp = 4 (spare): The value '4 (spare)' is not a whole number.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        folder.Write("PluginParameters.txt", c.parameters);
+        if (!c.table.empty()) folder.Write("p.csv", c.table);
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        std::string expected = std::string(c.error ? "error: " : "warning: ") + c.where + ": ";
+        std::string all = AllFindings(configuration);
+        bool found = false;
+        for (const auto& finding : configuration.Findings) {
+            std::string line = std::string(finding.Severity == Finding::Level::Error ? "error: " : "warning: ") +
+                               finding.Line();
+            found = found || (line.starts_with(expected) && line.find(c.finding) != std::string::npos);
+        }
+        EXPECT_TRUE(found) << all;
+    }
+}
+
+TEST(ConfigurationCheck, ATextInTheEncodingItsHeaderNamesIsRead) {
+    // Lines counted from the header, and no encoding finding, for correct files.
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
+                                         "\x83\x60\x83\x83\x83\x43\x83\x80 = 3\n");  // チャイム
+    folder.Write("p.csv", "\xEF\xBB\xBF" "0,0\n100,40\n");
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ASSERT_EQ(configuration.Findings.size(), 1u) << AllFindings(configuration);
+    EXPECT_EQ(configuration.Findings[0].Where, "PluginParameters.txt:4");
+    EXPECT_NE(configuration.Findings[0].Text.find("[SfAts.dll] \xE3\x83\x81\xE3\x83\xA3\xE3\x82\xA4\xE3\x83\xA0: the module reads no key"),
+              std::string::npos)
+        << AllFindings(configuration);
+}
+
+#ifndef _WIN32
+// Windows' code-page conversion replaces what it cannot decode without saying so.
+TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
+                                         "; \x85\x40 is no character of Shift_JIS\n");
+    folder.Write("p.csv", "0,0\n");
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    std::string all = AllFindings(configuration);
+    EXPECT_NE(all.find("warning: PluginParameters.txt:4: the text is not valid shift_jis here (the header line names "
+                       "that encoding); the module reads such bytes as U+FFFD"),
+              std::string::npos)
+        << all;
+}
+#endif
+
+TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", "[MyAts.dll]\nStStopPatternTablePath = p.csv\nLong = 7\n"
+                                         "[SfAts.dll]\nStStopPatternTablePath = p.csv\n");
+    folder.Write("p.csv", "0,0\n100,40\n");
+
+    ModuleConfiguration asShipped = CheckModuleFolder(folder.Root());
+    EXPECT_FALSE(CheckFails(asShipped, {}));
+    EXPECT_TRUE(CheckFails(asShipped, {"SfAts.dll", true}));
+    EXPECT_NE(CheckReport(asShipped, {"SfAts.dll", true}).find("(strict: the warnings count as errors)"), std::string::npos);
+    EXPECT_NE(AllFindings(asShipped).find("PluginParameters.txt:1: the module reads only the section [sfats.dll]"),
+              std::string::npos);
+
+    CheckOptions renamed{"MyAts.dll", false};
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), renamed);
+    EXPECT_EQ(ModuleConfiguration::NumberOf(configuration.Beacons, "Long", -1), 7);
+    EXPECT_NE(AllFindings(configuration).find("PluginParameters.txt:4: the module reads only the section [myats.dll]"),
+              std::string::npos)
+        << AllFindings(configuration);
+    EXPECT_NE(CheckReport(configuration, renamed).find("(read as MyAts.dll)"), std::string::npos);
+}
+
+TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::string finding;  // empty: none
+    };
+    const Case cases[] = {
+        {"file and level", "LogFilePath = check.log\nLogLevel = Verbose\n", ""},
+        {"unknown level", "LogFilePath = check.log\nLogLevel = Debug\n",
+         "PluginParameters.txt:4: [SfAts.dll] LogLevel = Debug: not a level the module knows"},
+        {"level without a file", "LogLevel = Warning\n",
+         "PluginParameters.txt:3: [SfAts.dll] LogLevel = Warning: there is no LogFilePath"},
+        {"missing folder", "LogFilePath = logs/check.log\n",
+         "PluginParameters.txt:3: [SfAts.dll] LogFilePath = logs/check.log: the folder "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        folder.Write("PluginParameters.txt", std::string(Good) + c.keys);
+        folder.Write("p.csv", "0,0\n");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        if (c.finding.empty()) EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
+        else EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
     }
 }

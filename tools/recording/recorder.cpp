@@ -94,17 +94,24 @@ void Recorder::Begin() noexcept {
 
 void Recorder::StartRecording() noexcept {
     if (_recordingEnded) return;
-    bool first = !_recordingStarted;
-    _recordingStarted = true;
     try {
+        // A recording that the author moved away since the last Dispose starts afresh.
+        if (!_recordingStarted || !platform::IsExistingFile(_settings.Recording)) {
+            _recordingStarted = true;
+            _recordBytes = 0;
+            _panelLeft.fill(0);
+            _soundLeft.fill(0);
+            _file = std::make_unique<platform::LogFile>(_settings.Recording);
+            std::string header = RecordingHeader(_settings.Module);
+            if (!_file->Write(header)) throw platform::FileSystemError("The system refuses to write to it.");
+        } else {
+            _file = std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Append);
+        }
         platform::KeepThisModuleLoaded();
-        std::string header = first ? RecordingHeader(_settings.Module) : std::string();
-        _writer = std::make_unique<RecordingWriter>(
-            _settings.Recording, first ? platform::WriteOnlyFile::Mode::Replace : platform::WriteOnlyFile::Mode::Append,
-            header, _settings.SizeLimit, _recordBytes);
+        _writer = std::make_unique<RecordingWriter>(*_file, _settings.Recording, _settings.SizeLimit, _recordBytes);
     } catch (const std::exception& error) {
         Report("cannot write the recording " + _settings.Recording + ": " + error.what() +
-               "; the calls still reach the module, but none is recorded.");
+               " The calls still reach the module, but none is recorded.");
         _recordingEnded = true;
     }
 }
@@ -140,6 +147,7 @@ void Recorder::Dispose() {
         _recordBytes = _writer->RecordBytes();
         _recordingEnded = _writer->Ended();
         _writer.reset();
+        _file.reset();
     }
     _began = false;
 }

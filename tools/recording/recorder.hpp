@@ -3,10 +3,10 @@
 // Recorder.txt, forwards every call to it unchanged, returns its results
 // unchanged and writes every call to the recording.
 //
-// A session runs from the first call to Dispose: the first call reads
-// Recorder.txt, loads the module (once per process) and opens the recording
-// (replaced at the process's first session, continued by later ones); Dispose
-// writes it out and closes it. When the module cannot be loaded, the calls go
+// A session runs from the first call to Dispose: the first call of the
+// process reads Recorder.txt, loads the module and creates the recording; the
+// first call of every later session continues it. Dispose writes out what is
+// queued and closes the file, so that the author may copy it at once. When the module cannot be loaded, the calls go
 // to the runtime without behaviours and every frame returns its fail-safe
 // record (the emergency brake); when the recording cannot be written, the
 // calls still reach the module. Both are reported on the debugger output
@@ -77,6 +77,7 @@ private:
     RecorderSettings _settings;
     std::unique_ptr<HostModule> _module;
     bool _recordingStarted = false;
+    std::unique_ptr<platform::LogFile> _file;  // open during a session
     uint64_t _recordBytes = 0;  // of the sessions before this one
     bool _recordingEnded = false;
     std::unique_ptr<RecordingWriter> _writer;

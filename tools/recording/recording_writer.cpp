@@ -35,15 +35,14 @@ std::string RecordingHeader(std::string_view modulePath) {
     return header;
 }
 
-RecordingWriter::RecordingWriter(const std::string& path, platform::WriteOnlyFile::Mode mode, std::string_view header,
-                                 uint64_t sizeLimit, uint64_t alreadyWritten, size_t bufferSize)
-    : _file(std::make_unique<platform::WriteOnlyFile>(path, mode)),
-      _path(path),
+RecordingWriter::RecordingWriter(platform::LogFile& file, std::string path, uint64_t sizeLimit, uint64_t alreadyWritten,
+                                 size_t bufferSize)
+    : _file(file),
+      _path(std::move(path)),
       _buffer(std::make_unique_for_overwrite<char[]>(bufferSize)),
       _bufferSize(bufferSize),
       _sizeLimit(sizeLimit),
       _recordBytes(alreadyWritten) {
-    if (mode == platform::WriteOnlyFile::Mode::Replace) _file->Write(header.data(), header.size());
     _thread = std::thread([this] { Run(); });
 }
 
@@ -95,16 +94,12 @@ void RecordingWriter::WritePending() noexcept {
     const char* a = _buffer.get() + at;
     const char* b = _buffer.get();
     uint32_t chunk[2] = {static_cast<uint32_t>(size), Crc32(b, size - first, Crc32(a, first))};
-    try {
-        _file->Write(reinterpret_cast<const char*>(chunk), sizeof chunk);
-        _file->Write(a, first);
-        _file->Write(b, size - first);
-    } catch (const std::exception& error) {
-        _writeError = error.what();
+    if (!_file.Write(std::string_view(reinterpret_cast<const char*>(chunk), sizeof chunk)) ||
+        !_file.Write(std::string_view(a, first)) || !_file.Write(std::string_view(b, size - first))) {
         _failed.store(true, std::memory_order_relaxed);
         try {
-            platform::ReportFault("Recorder: cannot write the recording " + _path + ": " + _writeError +
-                                  "; the calls still reach the module, but no more are recorded.");
+            platform::ReportFault("Recorder: the system refuses to write the recording " + _path +
+                                  " (is the disk full?); the calls still reach the module, but no more are recorded.");
         } catch (...) {
         }
         return;
@@ -136,6 +131,5 @@ void RecordingWriter::Finish() noexcept {
     }
     _wake.notify_one();
     if (_thread.joinable()) _thread.join();
-    _file.reset();
 }
 }  // namespace recording

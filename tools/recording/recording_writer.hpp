@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/file_writer.hpp"
+#include "platform/log_file.hpp"
 #include "tools/recording/recording_format.hpp"
 
 namespace recording {
@@ -23,12 +23,12 @@ class RecordingWriter {
 public:
     static constexpr size_t DefaultBufferSize = 2 * 1024 * 1024;
 
-    // Opens path (Replace writes header first; Append continues a recording this
-    // process began) and starts the writing thread. sizeLimit caps the bytes of
-    // call records in the file; past it the recording ends with an End record.
-    // Throws platform::FileSystemError.
-    RecordingWriter(const std::string& path, platform::WriteOnlyFile::Mode mode, std::string_view header,
-                    uint64_t sizeLimit, uint64_t alreadyWritten = 0, size_t bufferSize = DefaultBufferSize);
+    // Starts the writing thread for file (open, its header written), named path
+    // in messages. sizeLimit caps the bytes of call records in the file,
+    // alreadyWritten of them by earlier writers; past it the recording ends
+    // with an End record.
+    RecordingWriter(platform::LogFile& file, std::string path, uint64_t sizeLimit, uint64_t alreadyWritten = 0,
+                    size_t bufferSize = DefaultBufferSize);
     // Finishes.
     ~RecordingWriter();
     RecordingWriter(const RecordingWriter&) = delete;
@@ -37,15 +37,13 @@ public:
     // Queues one whole record (at most MaximumRecord bytes). Does nothing once
     // the recording has ended (size limit, a full buffer, a write error).
     void Append(const char* record, size_t size) noexcept;
-    // Writes everything queued, ends the thread and closes the file.
+    // Writes everything queued and ends the thread.
     void Finish() noexcept;
 
     // True once no further record is taken.
     bool Ended() const { return _ended.load(std::memory_order_relaxed); }
     // Bytes of call records taken so far, those of earlier writers of the file included.
     uint64_t RecordBytes() const { return _recordBytes; }
-    // The first write error, empty while there is none (read after Finish).
-    const std::string& WriteError() const { return _writeError; }
 
 private:
     void End(EndReason reason) noexcept;
@@ -53,7 +51,7 @@ private:
     void Run() noexcept;
     void WritePending() noexcept;
 
-    std::unique_ptr<platform::WriteOnlyFile> _file;
+    platform::LogFile& _file;
     std::string _path;
     std::unique_ptr<char[]> _buffer;
     size_t _bufferSize;
@@ -65,7 +63,6 @@ private:
     uint64_t _notifiedAt = 0;
     std::atomic<bool> _ended{false};
     std::atomic<bool> _failed{false};
-    std::string _writeError;
     std::mutex _mutex;
     std::condition_variable _wake;
     bool _finishing = false;

@@ -1,10 +1,12 @@
 #include "tools/simulator/configuration_check.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "module/module_behaviours.hpp"
 #include "runtime/ats_core.hpp"
+#include "runtime/ats_simulation_environment.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/text_format.hpp"
@@ -20,33 +22,66 @@ std::string Numbers(const std::vector<ConfiguredNumber>& numbers) {
     }
     return text;
 }
-}  // namespace
 
-ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder) {
-    std::filesystem::path moduleFile = std::filesystem::absolute(folder).lexically_normal() / ModuleCopyName;
-    ModuleConfiguration configuration = ReadModuleConfiguration(moduleFile);
-    // The module's own Load decides what it rejects; its log shows how it read the folder.
-    std::vector<std::string> lines;
+struct LoadResult {
+    std::vector<std::string> LogLines;
+    std::optional<std::string> Error;
+    std::optional<std::vector<ReadKey>> ReadKeys;  // what the getters were asked for; none when Load failed
+};
+
+// The module's own Load, in-process: what it rejects, what it logs, which keys it asks for.
+LoadResult LoadModule(const std::filesystem::path& moduleFile) {
+    LoadResult result;
     {
         ModulePathScope modulePath(moduleFile);
-        LogCollector log(lines);
+        LogCollector log(result.LogLines);
         AtsCore::Load(ModuleBehaviours());
+        if (!AtsCore::IsFailSafe() && AtsSimulationEnvironment::Instance() != nullptr) {
+            std::vector<ReadKey> keys;
+            for (const auto& requested : AtsSimulationEnvironment::Instance()->PluginParameters().RequestedKeys())
+                keys.push_back({requested.Section, requested.Key});
+            result.ReadKeys = std::move(keys);
+        }
         AtsCore::Dispose();
     }
     // The last error line of Load names what it rejected.
-    std::optional<std::string> loadError;
     const std::string_view prefix = "Error: AtsCore: Load: ";
-    for (const auto& line : lines)
-        if (line.starts_with(prefix)) loadError = line.substr(prefix.size());
-    configuration.LogLines = std::move(lines);
-    if (loadError) {
-        configuration.LoadError = loadError;
-        std::erase_if(configuration.Findings, [&](const Finding& finding) { return finding.Text == *loadError; });
+    for (const auto& line : result.LogLines)
+        if (line.starts_with(prefix)) result.Error = line.substr(prefix.size());
+    return result;
+}
+}  // namespace
+
+ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, const CheckOptions& options) {
+    std::filesystem::path moduleFile =
+        std::filesystem::absolute(folder).lexically_normal() / std::filesystem::path(std::u8string(
+                                                                    options.ModuleFileName.begin(), options.ModuleFileName.end()));
+    LoadResult load = LoadModule(moduleFile);
+    ModuleConfiguration configuration = ReadModuleConfiguration(moduleFile, load.ReadKeys);
+    configuration.LogLines = std::move(load.LogLines);
+    configuration.LoadError = load.Error;
+    // Each finding once.
+    std::vector<Finding> unique;
+    for (auto& finding : configuration.Findings)
+        if (std::find(unique.begin(), unique.end(), finding) == unique.end()) unique.push_back(std::move(finding));
+    configuration.Findings = std::move(unique);
+    if (load.Error) {
+        // The Load line names the error; a finding with the same text only adds its place.
+        auto same = std::find_if(configuration.Findings.begin(), configuration.Findings.end(),
+                                 [&](const Finding& finding) { return finding.Text == *load.Error; });
+        if (same != configuration.Findings.end()) {
+            if (!same->Where.empty()) configuration.LoadError = same->Where + ": " + *load.Error;
+            configuration.Findings.erase(same);
+        }
     }
     return configuration;
 }
 
-std::string CheckReport(const ModuleConfiguration& configuration) {
+bool CheckFails(const ModuleConfiguration& configuration, const CheckOptions& options) {
+    return configuration.HasErrors() || (options.Strict && !configuration.Findings.empty());
+}
+
+std::string CheckReport(const ModuleConfiguration& configuration, const CheckOptions& options) {
     std::string text = "Module folder: " + PathText(configuration.ModuleFile.parent_path()) + " (read as " +
                        PathText(configuration.ModuleFile.filename()) + ")\n";
     text += "\nThe module's log at Load:\n";
@@ -71,12 +106,14 @@ std::string CheckReport(const ModuleConfiguration& configuration) {
     for (const auto& finding : configuration.Findings) {
         bool error = finding.Severity == Finding::Level::Error;
         (error ? errors : warnings) += 1;
-        text += std::string(error ? "  error:   " : "  warning: ") + finding.Text + "\n";
+        text += std::string(error ? "  error:   " : "  warning: ") + finding.Line() + "\n";
     }
     // A rejected Load counts once, also when the findings name its cause.
     if (errors == 0 && configuration.LoadError) errors = 1;
     text += "\nResult: " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
-            (warnings == 1 ? " warning" : " warnings") + "\n";
+            (warnings == 1 ? " warning" : " warnings");
+    if (options.Strict && warnings > 0) text += " (strict: the warnings count as errors)";
+    text += "\n";
     return text;
 }
 }  // namespace simulator

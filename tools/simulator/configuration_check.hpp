@@ -6,11 +6,23 @@
 #include "tools/simulator/module_configuration.hpp"
 
 namespace simulator {
+struct CheckOptions {
+    // The module file's name: the default section is named after it.
+    std::string ModuleFileName = "SfAts.dll";
+    // Warnings count as errors.
+    bool Strict = false;
+};
+
 // Loads the module in-process with the folder as its directory (the module file
-// is taken to be folder/SfAts.dll), showing every line it logs, and adds what
-// it would reject at Load and what it would silently drop.
-ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder);
+// is taken to be folder/<ModuleFileName>), showing every line it logs, and adds
+// what it would reject at Load and what it would silently drop. The keys it
+// reports as not read are those that no parameter getter was asked for during
+// that Load.
+ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, const CheckOptions& options = {});
 
 // The report printed by the command.
-std::string CheckReport(const ModuleConfiguration& configuration);
+std::string CheckReport(const ModuleConfiguration& configuration, const CheckOptions& options = {});
+
+// The exit status of the command: 1 when there is an error (or, strict, a warning).
+bool CheckFails(const ModuleConfiguration& configuration, const CheckOptions& options);
 }  // namespace simulator

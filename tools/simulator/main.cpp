@@ -35,7 +35,7 @@ constexpr int ExitError = 2;   // bad command line, scenario or recording error,
 const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
-    "  sfats-sim check <module folder>\n"
+    "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
     "  sfats-sim replay <recording> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim [<command>] --help | --version\n"
     "\n"
@@ -43,7 +43,10 @@ const char* const Usage =
     "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
     "       Exits with 1 when an expectation of the scenario fails.\n"
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
-    "       Load, and reports what it would reject and which numbers collide. Exits with 1 on errors.\n"
+    "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
+    "       not do what it looks like, with file:line. --module names the module file (its name is\n"
+    "       the default section's; default SfAts.dll). Exits with 1 on errors, with --strict also\n"
+    "       on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
     "       and compares the module's results with the recorded ones. Exits with 1 at a difference.\n";
@@ -145,12 +148,29 @@ int Replay(const std::vector<std::string>& arguments) {
 }
 
 int Check(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 1) throw UsageError("check needs exactly one module folder");
-    fs::path folder(arguments[0]);
-    if (!fs::is_directory(folder)) throw std::runtime_error("The module folder does not exist: " + PathText(folder));
-    ModuleConfiguration configuration = CheckModuleFolder(folder);
-    std::cout << CheckReport(configuration);
-    return configuration.HasErrors() ? ExitFailed : ExitPassed;
+    std::optional<fs::path> folder;
+    CheckOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--strict") {
+            options.Strict = true;
+        } else if (argument == "--module") {
+            if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
+            options.ModuleFileName = PathText(fs::path(arguments[++i]).filename());
+            if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
+        } else if (!argument.empty() && argument[0] == '-') {
+            throw UsageError("unknown option " + argument);
+        } else if (folder) {
+            throw UsageError("check needs exactly one module folder");
+        } else {
+            folder = fs::path(argument);
+        }
+    }
+    if (!folder) throw UsageError("check needs exactly one module folder");
+    if (!fs::is_directory(*folder)) throw std::runtime_error("The module folder does not exist: " + PathText(*folder));
+    ModuleConfiguration configuration = CheckModuleFolder(*folder, options);
+    std::cout << CheckReport(configuration, options);
+    return CheckFails(configuration, options) ? ExitFailed : ExitPassed;
 }
 }  // namespace
 

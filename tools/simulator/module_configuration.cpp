@@ -1,6 +1,6 @@
 #include "tools/simulator/module_configuration.hpp"
 
-#include <cctype>
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <string_view>
@@ -12,20 +12,41 @@
 #include "protection/element_types.hpp"
 #include "protection/pattern.hpp"
 #include "platform/ats_error.hpp"
+#include "platform/file_system.hpp"
+#include "platform/locale.hpp"
+#include "runtime/ats_log_file.hpp"
+#include "runtime/ats_module.hpp"
+#include "tools/simulator/configuration_lines.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/text_encoding_hints.hpp"
 #include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 namespace {
 void AddFinding(ModuleConfiguration& configuration, Finding::Level level, std::string text) {
-    configuration.Findings.push_back(Finding{level, std::move(text)});
+    configuration.Findings.push_back(Finding{level, std::move(text), {}});
+}
+
+// A finding about a key of the default section: at the key's line, with the
+// section, key and value as written, where the file holds the key.
+void AddKeyFinding(ModuleConfiguration& configuration, const ParameterFileLines& lines, Finding::Level level,
+                   std::string_view key, std::string text) {
+    auto written = lines.DefaultKeys.find(platform::ToLowerUser(key));
+    if (written == lines.DefaultKeys.end()) {
+        AddFinding(configuration, level, std::move(text));
+        return;
+    }
+    const WrittenKey& at = written->second;
+    configuration.Findings.push_back(
+        Finding{level, "[" + at.Section + "] " + at.Key + " = " + at.Value + ": " + text, at.Where});
 }
 
 // The numbers of one table as the module gives them: the parameter file's
 // value, else the built-in one; a number already taken stays unregistered.
 std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters, const AtsConstantsTable& table,
-                                          bool claimsNumbers, ModuleConfiguration& configuration) {
+                                          bool claimsNumbers, ModuleConfiguration& configuration,
+                                          const ParameterFileLines& lines) {
     std::vector<ConfiguredNumber> numbers;
     for (const auto& name : table.Constants) {
         ConfiguredNumber number{std::string(name.Name), name.Value, false, true};
@@ -34,7 +55,11 @@ std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters,
                 number.Number = parameters.ParseIndex(name.Name, *value);
                 number.FromFile = true;
             } catch (const std::exception& error) {
-                AddFinding(configuration, Finding::Level::Error, error.what());
+                // The module's message names the key lower-cased; the finding shows it as written.
+                std::string message = error.what();
+                size_t reason = message.find("]': ");
+                AddKeyFinding(configuration, lines, Finding::Level::Error, name.Name,
+                              reason == std::string::npos ? message : message.substr(reason + 4));
             }
         }
         if (claimsNumbers)
@@ -46,20 +71,20 @@ std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters,
 }
 
 void CheckElements(ModuleConfiguration& configuration, const std::vector<ConfiguredNumber>& numbers,
-                   const char* table) {
+                   const char* table, const ParameterFileLines& lines) {
     for (const auto& number : numbers) {
         if (number.Number < 0 || number.Number > 255)
-            AddFinding(configuration, Finding::Level::Error,
+            AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
                        std::string(table) + "." + number.Name + " is set to " + std::to_string(number.Number) +
                            ", outside the host's array (0 to 255)");
         if (!number.Registered) {
             std::string holder;
             for (const auto& other : numbers)
                 if (other.Registered && other.Number == number.Number) holder = other.Name;
-            AddFinding(configuration, Finding::Level::Warning,
+            AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
                        std::string(table) + "." + number.Name + " and " + table + "." + holder + " share element " +
-                           std::to_string(number.Number) + ": " + number.Name +
-                           " is not registered, so the module neither reads nor writes it");
+                           std::to_string(number.Number) + ": the module fails at Load, since each element needs a "
+                           "number of its own");
         }
     }
 }
@@ -78,53 +103,63 @@ void CheckBeacons(ModuleConfiguration& configuration) {
 }
 constexpr std::string_view StopPatternKey = "StStopPatternTablePath";
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
+bool ExistingFile(const std::string& path) {
+    try {
+        return platform::IsExistingFile(path);
+    } catch (const std::exception&) {
+        return false;  // several names match: the module's own error tells
+    }
 }
 
-// Keys and sections of the parameter file that the module never reads.
-void CheckParameterFile(ModuleConfiguration& configuration) {
-    std::optional<AtsIni> ini;
-    try {
-        ini = AtsParser::ParseIni(std::string(AtsPluginParameters::PluginParametersFileName), AtsStorage::ReadText);
-    } catch (const FileNotFoundError&) {
+// The keys the shipped behaviour and the runtime read, as declared.
+std::vector<std::string> KnownNames() {
+    std::vector<std::string> names{std::string(StopPatternKey), "LogFilePath", "LogLevel"};
+    for (const auto* table : {&PanelTypes::Table, &SoundTypes::Table, &BeaconTypes::Table})
+        for (const auto& constant : table->Constants) names.emplace_back(constant.Name);
+    return names;
+}
+
+// The keys the shipped behaviour and the runtime read, all in the default section.
+std::vector<ReadKey> ShippedReadKeys(const std::filesystem::path& moduleFile) {
+    std::vector<ReadKey> keys;
+    std::string section = platform::ToLowerUser(PathText(moduleFile.filename()));
+    for (const auto& name : KnownNames()) keys.push_back({section, platform::ToLowerUser(name)});
+    return keys;
+}
+
+// The parameter file line by line: encoding, lines that set nothing, keys and
+// sections that nobody reads. Gives findings about a key its line and the key
+// as written.
+ParameterFileLines CheckParameterFile(ModuleConfiguration& configuration, const std::vector<ReadKey>& readKeys) {
+    const std::string fileName(AtsPluginParameters::PluginParametersFileName);
+    std::string path = PathText(configuration.ModuleFile.parent_path() / fileName);
+    std::string defaultSection = platform::ToLowerUser(PathText(configuration.ModuleFile.filename()));
+    if (!ExistingFile(path)) {
         AddFinding(configuration, Finding::Level::Warning,
                    "there is no PluginParameters.txt: every number keeps its built-in value, and the module fails "
                    "at Load for want of StStopPatternTablePath");
-        return;
+        return {};
+    }
+    TextFileLayout layout = CheckTextEncoding(path, fileName, configuration.Findings);
+    if (layout.Unreadable) return {};
+    std::string text;
+    try {
+        text = AtsStorage::ReadText(fileName);
     } catch (const std::exception&) {
-        return;  // the reader's own error is the Load error
+        return {};  // the reader's own error is the Load error
     }
-    std::string defaultSection = Lower(PathText(configuration.ModuleFile.filename()));
-    bool found = false;
-    for (const auto& [name, section] : ini->SectionDictionary()) {
-        if (name == defaultSection) {
-            found = true;
-            for (const auto& [key, value] : section.GetPairArray()) {
-                bool known = Lower(StopPatternKey) == key;
-                for (const auto* table : {&configuration.Panel, &configuration.Sound, &configuration.Beacons})
-                    for (const auto& number : *table) known = known || Lower(number.Name) == key;
-                if (!known)
-                    AddFinding(configuration, Finding::Level::Warning,
-                               "PluginParameters.txt: the key '" + key + "' in [" + name +
-                                   "] is not one the module reads (a misspelt name keeps its default)");
-            }
-        } else {
-            AddFinding(configuration, Finding::Level::Warning,
-                       "PluginParameters.txt: the module reads only the section [" + defaultSection +
-                           "] (its file name); the section [" + name + "] is ignored");
-        }
-    }
-    if (!found)
+    ParameterFileLines lines = ScanParameterFile(text, layout.FirstBodyLine, fileName, defaultSection, readKeys,
+                                                 KnownNames(), configuration.Findings);
+    if (!lines.HasDefaultSection)
         AddFinding(configuration, Finding::Level::Warning,
-                   "PluginParameters.txt has no section [" + defaultSection +
+                   "PluginParameters.txt has no section [" + PathText(configuration.ModuleFile.filename()) +
                        "]: every number keeps its built-in value");
+    return lines;
 }
 
 // The stop-pattern table as the module reads it: track 0 converted to numbers.
-void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParameters& parameters) {
+void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParameters& parameters,
+                     const ParameterFileLines& lines) {
     auto path = parameters.FindParameter(StopPatternKey);
     if (!path) {
         AddFinding(configuration, Finding::Level::Error,
@@ -132,26 +167,38 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
         return;
     }
     configuration.StopPatternTablePath = *path;
+    // The table line by line first: its findings name the lines that the module's error leaves unnamed.
+    size_t before = configuration.Findings.size();
+    std::string tablePath = platform::NativePath(platform::IsPathRooted(*path) ? *path
+                                                 : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path));
+    if (ExistingFile(tablePath)) {
+        TextFileLayout layout = CheckTextEncoding(tablePath, *path, configuration.Findings);
+        if (!layout.Unreadable) {
+            try {
+                ScanTableFile(AtsStorage::ReadText(*path), layout.FirstBodyLine, *path, configuration.Findings);
+            } catch (const std::exception&) {
+                // the module's own error follows
+            }
+        }
+    }
+    bool linesNamed = std::any_of(configuration.Findings.begin() + static_cast<std::ptrdiff_t>(before),
+                                  configuration.Findings.end(),
+                                  [](const Finding& finding) { return finding.Severity == Finding::Level::Error; });
     std::optional<Pattern> pattern;
     try {
         pattern.emplace(*path);
     } catch (const std::exception& error) {
-        AddFinding(configuration, Finding::Level::Error, std::string("the stop-pattern table fails at Load: ") + error.what());
+        std::string message = error.what();
+        if (!linesNamed)
+            AddKeyFinding(configuration, lines, Finding::Level::Error, StopPatternKey,
+                          "the stop-pattern table fails at Load: " + message + ReplacementCharacterHint(message));
         return;
     }
     for (const auto& [distance, speed] : pattern->Table().front()) configuration.StopPattern.push_back({distance, speed});
+    // The module refuses distances that do not ascend (the table fails above).
     const auto& points = configuration.StopPattern;
     for (size_t i = 1; i < points.size(); ++i) {
-        if (points[i].Distance <= points[i - 1].Distance) {
-            AddFinding(configuration, Finding::Level::Warning,
-                       "the stop-pattern distances do not ascend (" + Fixed(points[i - 1].Distance, 1) + " m, then " +
-                           Fixed(points[i].Distance, 1) +
-                           " m): the first row at or beyond a distance gives its speed, in the order of the file");
-            break;
-        }
-    }
-    for (size_t i = 1; i < points.size(); ++i) {
-        if (points[i].Distance > points[i - 1].Distance && points[i].Speed < points[i - 1].Speed) {
+        if (points[i].Speed < points[i - 1].Speed) {
             AddFinding(configuration, Finding::Level::Warning,
                        "the allowed speed of the stop pattern falls further from the stop point (" +
                            Fixed(points[i - 1].Speed, 1) + " km/h at " + Fixed(points[i - 1].Distance, 1) +
@@ -164,6 +211,25 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
         AddFinding(configuration, Finding::Level::Warning,
                    "the stop-pattern table has " + std::to_string(pattern->Table().size()) +
                        " value columns; only the first one is used");
+}
+// The log file's keys: a level name the module does not know, a folder that does not exist.
+void CheckLogSettings(ModuleConfiguration& configuration, const AtsPluginParameters& parameters,
+                      const ParameterFileLines& lines) {
+    std::optional<std::string> path = parameters.FindParameter(AtsLogFile::PathKey);
+    std::optional<std::string> level = parameters.FindParameter(AtsLogFile::LevelKey);
+    if (level && !AtsLogFile::LevelNamed(*level))
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::LevelKey,
+                      "not a level the module knows (Information, Warning, Error, Verbose): it logs from Error upward");
+    if (level && (!path || path->empty()))
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::LevelKey,
+                      "there is no LogFilePath, so the module writes no log file");
+    if (!path || path->empty()) return;
+    std::string resolved = platform::IsPathRooted(*path) ? *path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
+    std::filesystem::path folder = std::filesystem::path(std::u8string(resolved.begin(), resolved.end())).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::PathKey,
+                      "the folder " + PathText(folder) + " does not exist, so the module cannot write its log file");
 }
 }  // namespace
 
@@ -188,25 +254,31 @@ bool ModuleConfiguration::HasErrors() const {
     return false;
 }
 
-ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleFile) {
+ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleFile,
+                                            const std::optional<std::vector<ReadKey>>& readKeys) {
     ModuleConfiguration configuration;
     configuration.ModuleFile = moduleFile;
-    ModulePathScope modulePath(moduleFile);
+    ParameterFileLines lines;
     {
+        ModulePathScope modulePath(moduleFile);
+        lines = CheckParameterFile(configuration, readKeys ? *readKeys : ShippedReadKeys(moduleFile));
+    }
+    {
+        ModulePathScope modulePath(moduleFile);
         LogCollector log(configuration.LogLines);
         try {
             AtsPluginParameters parameters;
-            configuration.Panel = ReadNumbers(parameters, PanelTypes::Table, true, configuration);
-            configuration.Sound = ReadNumbers(parameters, SoundTypes::Table, true, configuration);
-            configuration.Beacons = ReadNumbers(parameters, BeaconTypes::Table, false, configuration);
-            ReadStopPattern(configuration, parameters);
+            configuration.Panel = ReadNumbers(parameters, PanelTypes::Table, true, configuration, lines);
+            configuration.Sound = ReadNumbers(parameters, SoundTypes::Table, true, configuration, lines);
+            configuration.Beacons = ReadNumbers(parameters, BeaconTypes::Table, false, configuration, lines);
+            ReadStopPattern(configuration, parameters, lines);
+            CheckLogSettings(configuration, parameters, lines);
         } catch (const std::exception& error) {
             configuration.LoadError = error.what();
         }
     }
-    if (!configuration.LoadError) CheckParameterFile(configuration);
-    CheckElements(configuration, configuration.Panel, "PanelTypes");
-    CheckElements(configuration, configuration.Sound, "SoundTypes");
+    CheckElements(configuration, configuration.Panel, "PanelTypes", lines);
+    CheckElements(configuration, configuration.Sound, "SoundTypes", lines);
     CheckBeacons(configuration);
     return configuration;
 }

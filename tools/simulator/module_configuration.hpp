@@ -24,6 +24,18 @@ struct Finding {
     enum class Level { Warning, Error };
     Level Severity = Level::Warning;
     std::string Text;
+    std::string Where;  // "file:line" when the finding comes from a line of a file
+
+    // "file:line: text", or the text alone.
+    std::string Line() const { return Where.empty() ? Text : Where + ": " + Text; }
+    bool operator==(const Finding&) const = default;
+};
+
+// A key that the module asked the parameter file for: section and key, both
+// lower-cased.
+struct ReadKey {
+    std::string Section;
+    std::string Key;
 };
 
 struct ModuleConfiguration {
@@ -45,7 +57,11 @@ struct ModuleConfiguration {
 };
 
 // Reads the configuration for the module file moduleFile (the file need not
-// exist: the folder and the file name are what count).
-ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleFile);
+// exist: the folder and the file name are what count), and checks its files
+// line by line. Keys of the parameter file that are not among readKeys are
+// reported as not read; without readKeys, the keys the shipped behaviour reads
+// count as read.
+ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleFile,
+                                            const std::optional<std::vector<ReadKey>>& readKeys = std::nullopt);
 
 }  // namespace simulator

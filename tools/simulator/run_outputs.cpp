@@ -46,7 +46,7 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
     const ModuleConfiguration& configuration = run.Configuration;
     if (configuration.LoadError) text += "Load:      fails: " + *configuration.LoadError + "\n";
     for (const auto& finding : configuration.Findings)
-        text += std::string(finding.Severity == Finding::Level::Error ? "Error:     " : "Warning:   ") + finding.Text + "\n";
+        text += std::string(finding.Severity == Finding::Level::Error ? "Error:     " : "Warning:   ") + finding.Line() + "\n";
     text += "\n      time   location       speed  event\n";
     for (const auto& event : run.Events) {
         text += Padded(Fixed(event.TimeMs / 1000.0, 3), 8) + " s" + Padded(Fixed(event.Location, 1), 9) + " m" +

@@ -1,0 +1,37 @@
+#pragma once
+// Line-by-line checks of the parameter file and the stop-pattern table: every
+// line that does not do what it looks like, as the module's parsers read it.
+// The module itself skips such lines, as its rules say; this tells the author.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/simulator/module_configuration.hpp"
+
+namespace simulator {
+// A key of the parameter file's default section as written in the file.
+struct WrittenKey {
+    std::string Where;    // "file:line"
+    std::string Section;  // the section name as written, without the brackets
+    std::string Key;      // the key as written
+    std::string Value;
+};
+
+struct ParameterFileLines {
+    bool HasDefaultSection = false;
+    std::map<std::string, WrittenKey> DefaultKeys;  // by lower-case key, the first occurrence
+};
+
+// Scans the text of the parameter file (its first line being file line
+// firstLine). defaultSection is the lower-case name of the default section;
+// keys and sections nobody asked for (not in readKeys) are reported, with the
+// nearest read key as the likely meant one.
+ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, const std::string& fileName,
+                                     const std::string& defaultSection, const std::vector<ReadKey>& readKeys,
+                                     const std::vector<std::string>& knownNames, std::vector<Finding>& findings);
+
+// Scans the text of the stop-pattern table: lines that give track 0 no point,
+// with the reason; two numbers without a comma between them are an error.
+// Rows whose distance or speed is not a number are errors as well.
+void ScanTableFile(const std::string& text, int firstLine, const std::string& fileName, std::vector<Finding>& findings);
+}  // namespace simulator

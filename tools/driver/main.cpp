@@ -15,6 +15,7 @@
 #include "tools/driver/frame_scenario.hpp"
 #include "tools/driver/scratch_module.hpp"
 #include "tools/host/host_module.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace {
 std::atomic<long long> allocations{0};
@@ -73,6 +74,9 @@ FrameScenario ScenarioNamed(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ProgramArguments utf8Arguments(argc, argv);
+    argc = utf8Arguments.Argc();
+    argv = utf8Arguments.Argv();
     if (auto answered = command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "sfats-drive", Usage, std::cout))
         return *answered;
     try {
@@ -87,7 +91,7 @@ int main(int argc, char** argv) {
                 return argv[++i];
             };
             if (argument == "--file") {
-                files.emplace_back(value());
+                files.push_back(platform::PathFromUtf8(value()));
             } else if (argument == "--cycles") {
                 cycles = Whole(value());
             } else if (argument == "--frames") {
@@ -108,8 +112,8 @@ int main(int argc, char** argv) {
         }
         FrameScenario scenario = ScenarioNamed(stateName);
 
-        ScratchModule scratch(modulePath, files);
-        HostModule module(scratch.Path().string());
+        ScratchModule scratch(platform::PathFromUtf8(modulePath), files);
+        HostModule module(platform::Utf8OfPath(scratch.Path()));
         long long frameAllocations = 0, reached = 0, liveAfterFirst = 0, liveAfterLast = 0;
         for (long long cycle = 0; cycle < cycles; ++cycle) {
             module.Load();

@@ -18,6 +18,7 @@
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace fs = std::filesystem;
 using namespace simulator;
@@ -82,12 +83,12 @@ RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const 
             if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
             return arguments[++i];
         };
-        if (argument == "--module") parsed.Module = fs::path(value());
-        else if (argument == "--out") parsed.Output = fs::path(value());
+        if (argument == "--module") parsed.Module = platform::PathFromUtf8(value());
+        else if (argument == "--out") parsed.Output = platform::PathFromUtf8(value());
         else if (argument == "--quiet") parsed.Quiet = true;
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
         else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
-        else parsed.Input = fs::path(argument);
+        else parsed.Input = platform::PathFromUtf8(argument);
     }
     if (!parsed.Input) throw UsageError(command + " needs a " + inputName);
     return parsed;
@@ -128,8 +129,11 @@ int Run(const std::vector<std::string>& arguments) {
                   << "\n    " << result.Detail << "\n";
     }
     std::cerr << std::flush;
-    std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
-              << " expectations met\n";
+    if (results.empty())
+        std::cout << "No expectations: the scenario has no [expect] section, so the run checked nothing\n";
+    else
+        std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
+                  << " expectations met\n";
     return failed ? ExitFailed : ExitPassed;
 }
 
@@ -156,14 +160,14 @@ int Check(const std::vector<std::string>& arguments) {
             options.Strict = true;
         } else if (argument == "--module") {
             if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
-            options.ModuleFileName = PathText(fs::path(arguments[++i]).filename());
+            options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
             if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
         } else if (!argument.empty() && argument[0] == '-') {
             throw UsageError("unknown option " + argument);
         } else if (folder) {
             throw UsageError("check needs exactly one module folder");
         } else {
-            folder = fs::path(argument);
+            folder = platform::PathFromUtf8(argument);
         }
     }
     if (!folder) throw UsageError("check needs exactly one module folder");
@@ -175,6 +179,9 @@ int Check(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ProgramArguments utf8Arguments(argc, argv);
+    argc = utf8Arguments.Argc();
+    argv = utf8Arguments.Argv();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty() || arguments[0] == "help") {
         std::cout << Usage;

@@ -84,6 +84,7 @@ void RunLog::Frame(FrameRecord frame, const ElementArray& panelBefore, const Ele
     frame.BellOn = Read(_looping, _bell);
     frame.ChimeOn = Read(_looping, _chime);
     frame.EmergencyBrake = frame.Returned.Brake == _emergency;
+    RecordWatchedElements(_record, frame, panel, sound, _looping);
     _record.Frames.push_back(frame);
     ReportChanges(frame, panelBefore, panel, soundBefore, sound);
 }

@@ -24,6 +24,8 @@ public:
         : _scenario(scenario), _train(scenario.Train, scenario.Vehicle) {
         _record.ScenarioFile = scenario.File;
         _record.Title = scenario.Title;
+        _record.WatchedPanel = scenario.WatchedPanel;
+        _record.WatchedSound = scenario.WatchedSound;
         _record.ModuleSource = settings.Module;
         _record.RunFolder = settings.Output;
         _record.Vehicle = scenario.Vehicle;

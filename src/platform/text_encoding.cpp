@@ -2,6 +2,7 @@
 // decoders that need no system conversion.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/text_encoding.hpp"
 
@@ -31,8 +32,8 @@ constexpr std::array<Encoding, 14> Encodings{{
     {"utf-32le", Kind::Unicode, UnicodeForm::Utf32LittleEndian, {}, 0},
     {"utf-32be", Kind::Unicode, UnicodeForm::Utf32BigEndian, {}, 0},
     {"shift_jis", Kind::System, {}, "CP932", 932},
-    {"euc-jp", Kind::System, {}, "EUC-JP", 20932},
-    {"iso-2022-jp", Kind::System, {}, "ISO-2022-JP", 50220},
+    {"euc-jp", Kind::EucJp, {}, "EUC-JP", 20932},
+    {"iso-2022-jp", Kind::Iso2022Jp, {}, "CP932", 932},
     {"gbk", Kind::System, {}, "CP936", 936},
     {"big5", Kind::System, {}, "CP950", 950},
     {"euc-kr", Kind::System, {}, "CP949", 949},
@@ -85,6 +86,66 @@ constexpr std::array<char16_t, 32> Windows1252High{{
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 }};
 
+bool IsJisX0212Byte(char byte) { return static_cast<unsigned char>(byte) >= 0xA1 && static_cast<unsigned char>(byte) <= 0xFE; }
+
+// ISO-2022-JP as Shift_JIS (code page 932) bytes, so that its characters decode
+// as those of Shift_JIS do. "ESC ( B" and "ESC ( J" select ASCII (0x5C stays a
+// backslash, as in code page 932), "ESC $ @" and "ESC $ B" JIS X 0208, "ESC ( I"
+// half-width katakana. Control characters and the space stand for themselves in
+// every mode, so a line always ends where it seems to. What does not decode
+// becomes 0xFF, which code page 932 decodes to U+FFFD.
+std::string Iso2022JpToShiftJis(std::string_view bytes) {
+    enum class Mode { Ascii, Kanji, Katakana } mode = Mode::Ascii;
+    constexpr char Undecodable = '\xFF';
+    std::string out;
+    out.reserve(bytes.size());
+    auto isJisByte = [](unsigned char byte) { return byte >= 0x21 && byte <= 0x7E; };
+    for (size_t index = 0; index < bytes.size();) {
+        auto byte = static_cast<unsigned char>(bytes[index]);
+        if (byte == 0x1B) {
+            std::string_view escape = bytes.substr(index + 1, 2);
+            std::optional<Mode> selected;
+            if (escape == "(B" || escape == "(J") selected = Mode::Ascii;
+            else if (escape == "$@" || escape == "$B") selected = Mode::Kanji;
+            else if (escape == "(I") selected = Mode::Katakana;
+            if (selected) {
+                mode = *selected;
+                index += 3;
+            } else {
+                out += Undecodable;
+                ++index;
+            }
+            continue;
+        }
+        if (byte >= 0x80) {
+            out += Undecodable;
+            ++index;
+            continue;
+        }
+        if (byte <= 0x20 || byte == 0x7F || mode == Mode::Ascii) {
+            out += static_cast<char>(byte);
+            ++index;
+            continue;
+        }
+        if (mode == Mode::Katakana) {
+            out += byte <= 0x5F ? static_cast<char>(byte + 0x80) : Undecodable;
+            ++index;
+            continue;
+        }
+        auto second = index + 1 < bytes.size() ? static_cast<unsigned char>(bytes[index + 1]) : 0;
+        if (!isJisByte(second)) {
+            out += Undecodable;
+            ++index;
+            continue;
+        }
+        // JIS X 0208 row and cell to the two bytes of Shift_JIS.
+        out += static_cast<char>((byte + 1) / 2 + (byte <= 0x5E ? 0x70 : 0xB0));
+        out += static_cast<char>(byte % 2 == 1 ? second + (second <= 0x5F ? 0x1F : 0x20) : second + 0x7E);
+        index += 2;
+    }
+    return out;
+}
+
 template <class Map> std::string DecodeSingleBytes(std::string_view bytes, Map map) {
     std::string text;
     text.reserve(bytes.size());
@@ -105,7 +166,14 @@ std::optional<CharacterSet> CharacterSet::Find(std::string_view name) {
     if (alias == AliasTable.end()) return FindSystem(Trimmed(name));
     const Encoding& encoding =
         *std::find_if(Encodings.begin(), Encodings.end(), [&](const Encoding& e) { return e.Name == alias->Encoding; });
-    if (encoding.Decoder == Kind::System) return SystemEncoding(encoding.Iconv, encoding.CodePage);
+    if (!encoding.Iconv.empty()) {
+        std::optional<CharacterSet> system = SystemEncoding(encoding.Iconv, encoding.CodePage);
+        if (system) {
+            system->_decoder = encoding.Decoder;
+            system->_multiByte = true;
+        }
+        return system;
+    }
     CharacterSet found;
     found._decoder = encoding.Decoder;
     found._form = encoding.Form;
@@ -113,6 +181,19 @@ std::optional<CharacterSet> CharacterSet::Find(std::string_view name) {
 }
 
 std::string CharacterSet::DecodeToUtf8(std::string_view bytes) const {
+    if (!_multiByte) return Decode(bytes);
+    // Some conversions give a byte that is no character of the encoding (0x80
+    // of Big5, Shift_JIS and EUC-KR on Windows, of Big5 in iconv) as the C1
+    // control of the same number; none of these encodings has one.
+    std::string text = Decode(bytes);
+    for (size_t at = 0; (at = text.find('\xC2', at)) != std::string::npos; ++at)
+        if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[at + 1]) <= 0x9F)
+            text.replace(at, 2, "\xEF\xBF\xBD");
+    return text;
+}
+
+std::string CharacterSet::Decode(std::string_view bytes) const {
     switch (_decoder) {
     case Decoder::Ascii: return DecodeSingleBytes(bytes, [](unsigned char) { return Replacement; });
     case Decoder::Latin1: return DecodeSingleBytes(bytes, [](unsigned char byte) { return char32_t(byte); });
@@ -122,6 +203,22 @@ std::string CharacterSet::DecodeToUtf8(std::string_view bytes) const {
         });
     case Decoder::Unicode: return DecodeUnicode(bytes, _form);
     case Decoder::System: return DecodeSystem(bytes);
+    case Decoder::EucJp: {
+        // Between the three-byte JIS X 0212 characters (8F, then two bytes A1 to FE) the system decodes.
+        std::string text;
+        size_t start = 0;
+        for (size_t index = 0; index + 2 < bytes.size(); ++index) {
+            if (static_cast<unsigned char>(bytes[index]) == 0x8F && IsJisX0212Byte(bytes[index + 1]) &&
+                IsJisX0212Byte(bytes[index + 2])) {
+                text += DecodeSystem(bytes.substr(start, index - start));
+                AppendUtf8(text, Replacement);
+                start = index + 3;
+                index += 2;
+            }
+        }
+        return text + DecodeSystem(bytes.substr(start));
+    }
+    case Decoder::Iso2022Jp: return DecodeSystem(Iso2022JpToShiftJis(bytes));
     }
     return DecodeUnicode(bytes, UnicodeForm::Utf8);
 }

@@ -41,8 +41,10 @@ public:
     };
     static const std::vector<Alias>& Aliases();
 
-    // Who decodes: this code, or the system's conversion.
-    enum class Decoder { Ascii, Latin1, Windows1252, Unicode, System };
+    // Who decodes: this code, or the system's conversion (EUC-JP: the system's,
+    // but a JIS X 0212 character, which the Windows conversion lacks, is one
+    // U+FFFD; ISO-2022-JP: this code, into Shift_JIS for the system).
+    enum class Decoder { Ascii, Latin1, Windows1252, Unicode, System, EucJp, Iso2022Jp };
 
 private:
 
@@ -50,9 +52,12 @@ private:
     static std::optional<CharacterSet> FindSystem(std::string_view name);
     // A table entry the system converts, under its system name or code page.
     static std::optional<CharacterSet> SystemEncoding(std::string_view systemName, uint32_t codePage);
+    std::string Decode(std::string_view bytes) const;
     std::string DecodeSystem(std::string_view bytes) const;
 
     Decoder _decoder = Decoder::System;
+    // A multi-byte encoding of the table: it has no C1 control characters.
+    bool _multiByte = false;
     UnicodeForm _form = UnicodeForm::Utf8;
     std::string _systemName;  // the iconv name (POSIX)
     uint32_t _codePage = 0;   // the code page (Windows)

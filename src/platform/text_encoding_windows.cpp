@@ -151,6 +151,7 @@ std::wstring DecodeCodePage(uint32_t page, std::string_view bytes) {
     }
     return wide;
 }
+
 }  // namespace
 
 std::string CharacterSet::DecodeSystem(std::string_view bytes) const {

@@ -7,6 +7,7 @@
 #include "platform/fault_report.hpp"
 #include "platform/floating_point_scope.hpp"
 #include "runtime/ats_debug.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace {
@@ -74,12 +75,22 @@ AtsHandles AtsCore::FailSafeHandles() noexcept {
 
 void AtsCore::Load(AtsBehaviourRegistry registry) {
     Guard("Load", [&] {
+        AtsLogFile::Stop();
         AtsDebug::LogInfo("Called: Load()");
         Boundary().FailSafe = false;
         Boundary().Outputs.Clear();
         AtsSimulationEnvironment::DisposeInstance();
         try {
-            AtsSimulationEnvironment::CreateInstance(registry).OnLoad();
+            AtsSimulationEnvironment* environment = nullptr;
+            try {
+                environment = &AtsSimulationEnvironment::CreateInstance(registry);
+            } catch (...) {
+                // The parameter file did not parse; its log settings may still be readable.
+                AtsLogFile::StartFromParameterText();
+                throw;
+            }
+            AtsLogFile::Start(environment->PluginParameters());
+            environment->OnLoad();
         } catch (...) {
             KeepFailSafeOutputs();
             AtsSimulationEnvironment::DisposeInstance();
@@ -102,6 +113,7 @@ void AtsCore::Dispose() {
         // device, buffers) before the host unloads the module.
         environment->OnDispose();
     });
+    AtsLogFile::Stop();
 }
 
 void AtsCore::SetVehicleSpec(AtsVehicleSpec vehicleSpec) {

@@ -19,11 +19,24 @@ void AtsDebug::SetReceiver(Receiver receiver) {
     for (auto& slot : Receivers) slot = receiver;
 }
 
+void AtsDebug::SetFileOutput(FileOutput output, LogLevelType minimumLevel) {
+    File = output;
+    FileLevel = minimumLevel;
+}
+
+namespace {
+bool AtLeast(LogLevelType level, LogLevelType minimum) {
+    return static_cast<int32_t>(minimum) <= static_cast<int32_t>(level);
+}
+}  // namespace
+
 bool AtsDebug::Passes(LogLevelType level) {
-    return IsLevel(level) && static_cast<int32_t>(OutputLogLevel) <= static_cast<int32_t>(level) &&
-           static_cast<bool>(Receivers[Slot(level)]);
+    return IsLevel(level) && AtLeast(level, OutputLogLevel) &&
+           (static_cast<bool>(Receivers[Slot(level)]) || (File != nullptr && AtLeast(level, FileLevel)));
 }
 
 void AtsDebug::Log(std::string_view message, LogLevelType level) {
-    if (Passes(level)) Receivers[Slot(level)](level, message);
+    if (!Passes(level)) return;
+    if (const Receiver& receiver = Receivers[Slot(level)]) receiver(level, message);
+    if (File != nullptr && AtLeast(level, FileLevel)) File(level, message);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The module's log. Every level has one output, empty by default; in-process
-// users (tests, tools) install receivers. A message is only formatted when its
-// level passes and a receiver takes it.
+// users (tests, tools) install receivers, and the opt-in log file (AtsLogFile)
+// adds a second output from its own level upward. A message is only formatted
+// when its level passes and an output takes it.
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -22,7 +23,12 @@ struct AtsDebug {
     // Installs one receiver for all four levels (an empty one clears them).
     static void SetReceiver(Receiver receiver);
 
-    // True when a message of this level would reach a receiver.
+    // The log file's output: every message from minimumLevel upward (numeric
+    // order, as OutputLogLevel), besides the receivers; nullptr removes it.
+    using FileOutput = void (*)(LogLevelType, std::string_view) noexcept;
+    static void SetFileOutput(FileOutput output, LogLevelType minimumLevel);
+
+    // True when a message of this level would reach a receiver or the file.
     static bool Passes(LogLevelType level);
 
     static void Log(std::string_view message, LogLevelType level);
@@ -59,4 +65,6 @@ struct AtsDebug {
 
 private:
     static inline std::array<Receiver, 4> Receivers{};
+    static inline FileOutput File = nullptr;
+    static inline LogLevelType FileLevel = LogLevelType::Error;
 };

@@ -26,12 +26,26 @@ set(module_runs
     "frames_warning|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|warning|--expect-state"
     "frames_braking|$<TARGET_FILE:sfats_module>|--cycles|2|--frames|5000|--state|braking|--expect-state"
     "pass_through|$<TARGET_FILE:pass_through_module>|--cycles|100|--frames|100")
+# With the log file: at its default level (Error) no frame allocates; at Information
+# neither do these steady frames, which write no line.
+set(log_file_runs
+    "log_file_error_braking|error|--cycles|2|--frames|5000|--state|braking|--expect-state"
+    "log_file_information_braking|information|--cycles|2|--frames|5000|--state|braking|--expect-state")
+foreach(run IN LISTS log_file_runs)
+  string(REPLACE "|" ";" arguments "${run}")
+  list(POP_FRONT arguments name level)
+  list(JOIN arguments "|" arguments)
+  list(APPEND module_runs
+       "${name}|$<TARGET_FILE:sfats_module>|${arguments}|--file|${CMAKE_CURRENT_SOURCE_DIR}/hardening/log_file_${level}/PluginParameters.txt|--file|${PROJECT_SOURCE_DIR}/module/stop_pattern.txt")
+endforeach()
 
 find_program(SFATS_VALGRIND valgrind)
 foreach(run IN LISTS module_runs)
   string(REPLACE "|" ";" arguments "${run}")
   list(POP_FRONT arguments name)
-  list(APPEND arguments ${example_files})
+  if(NOT name MATCHES "^log_file_")
+    list(APPEND arguments ${example_files})
+  endif()
   add_test(NAME allocations.${name} COMMAND ${drive} ${arguments})
   set_tests_properties(allocations.${name} PROPERTIES LABELS allocations)
   if(SFATS_VALGRIND)

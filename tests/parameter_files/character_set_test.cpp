@@ -48,11 +48,18 @@ TEST(CharacterSet, BytesThatDoNotDecodeBecomeReplacementCharacters) {
         // does not swallow the line feed after it.
         {"sjis", "\x95\x5C\\\x82\xA0", Utf8(u8"表\\あ")},
         {"cp932", "\x81\n=\x82", r + "\n=" + r},
+        // A byte that is no character of a multi-byte encoding is never a C1 control.
+        {"shift_jis", "\x80\xA0\xFD", r + r + r},
         {"euc-jp", "\xA4\xA2\xB8\xB0\xA4\n", Utf8(u8"あ鍵") + r + "\n"},
+        // JIS X 0212, which Windows cannot decode, is one U+FFFD for its three bytes.
+        {"euc-jp", "\x8F\xB0\xA1\xA4\xA2\x8F\n", r + Utf8(u8"あ") + r + "\n"},
         {"iso-2022-jp", "a\x1B$B$\"\x1B(Bb", Utf8(u8"aあb")},
-        {"gbk", "\xC4\xE3\xBA\xC3", Utf8(u8"你好")},
-        {"big5", "\xA7\x41\xA6\x6E", Utf8(u8"你好")},
-        {"euc-kr", "\xB0\xA1\xB3\xAA", Utf8(u8"가나")},
+        // ASCII after ESC ( J too; line ends stay line ends in the kanji mode;
+        // an unknown escape and a byte beyond 7 bits do not decode.
+        {"iso-2022-jp", "\x1B(J\\~\x1B$B$\"\r\n$\x1B(I\x31\x1BZ\x8A", "\\~" + Utf8(u8"あ") + "\r\n" + r + Utf8(u8"ｱ") + r + Utf8(u8"ﾚ") + r},
+        {"gbk", "\xC4\xE3\xBA\xC3\x80", Utf8(u8"你好€")},
+        {"big5", "\xA7\x41\xA6\x6E\x80", Utf8(u8"你好") + r},
+        {"euc-kr", "\xB0\xA1\xB3\xAA\x80", Utf8(u8"가나") + r},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 
 #include "platform/dynamic_library.hpp"
 #include "runtime/ats_module.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -21,6 +22,16 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// Loads the probe library at path and returns its answer, line by line.
+std::vector<std::string> Probe(const std::string& path) {
+    platform::DynamicLibrary probe(path);
+    auto function = reinterpret_cast<int (*)(char*, int)>(probe.Function("ProbeModuleLocation"));
+    std::string buffer(4096, '\0');
+    int length = function(buffer.data(), static_cast<int>(buffer.size()));
+    if (length >= static_cast<int>(buffer.size())) return {};
+    return Lines(buffer.substr(0, static_cast<size_t>(length)));
 }
 
 std::string Lower(std::string text) {
@@ -84,9 +95,52 @@ TEST(AtsModule, ALoadedLibraryFindsItsOwnFileNotTheExecutable) {
     EXPECT_EQ(path.substr(0, directory.size()), directory);
     EXPECT_TRUE(directory.back() != '/' && directory.back() != '\\') << directory;
 #ifndef _WIN32
-    EXPECT_EQ(std::filesystem::path(path), std::filesystem::canonical(probePath));
+    EXPECT_EQ(path, probePath);  // the path as loaded (absolute), not resolved further
 #endif
     // A second use inside the same library writes nothing more.
     length = function(buffer.data(), static_cast<int>(buffer.size()));
     EXPECT_EQ(Lines(buffer.substr(0, static_cast<size_t>(length))).size(), 3u);
 }
+
+#ifndef _WIN32
+// A module loaded through a symbolic link, or by a relative path, is the file the
+// host named, in the folder the host named: that is where its settings lie.
+TEST(AtsModule, ALinkOrARelativePathIsKeptAsTheHostLoadedIt) {
+    std::string probePath = test_support::EnvironmentValue("SFATS_PROBE_MODULE");
+    ASSERT_FALSE(probePath.empty()) << "SFATS_PROBE_MODULE is not set";
+    test_support::TemporaryFolder folder;
+    const std::filesystem::path root = folder.Root();
+    std::filesystem::create_directories(root / "real");
+    std::filesystem::create_directories(root / "plugins");
+    std::filesystem::create_directory_symlink(root / "real", root / "linked");
+
+    struct Case {
+        const char* Name;
+        const char* Target;  // a copy of the probe (the loader keeps one name per file)
+        const char* Link;    // a symbolic link to it, or nullptr
+        std::string Loaded;  // what is handed to the loader, relative to the folder unless absolute
+        std::string Path;    // the expected module path, relative to the folder
+    };
+    const Case cases[] = {
+        {"a link to a file elsewhere", "real/impl.so", "plugins/SfAts.dll", "plugins/SfAts.dll", "plugins/SfAts.dll"},
+        {"a folder reached through a link", "real/Folder.so", nullptr, "linked/Folder.so", "linked/Folder.so"},
+        {"a relative path with '.' segments", "plugins/Relative.so", nullptr, "./plugins/./Relative.so",
+         "plugins/Relative.so"},
+        {"'..' through a linked folder", "Up.so", nullptr, "linked/../Up.so", "linked/../Up.so"},
+    };
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::copy_file(probePath, root / c.Target);
+        if (c.Link) std::filesystem::create_symlink(root / c.Target, root / c.Link);
+        std::vector<std::string> lines = Probe(c.Loaded.find('/') == 0 ? c.Loaded : "./" + c.Loaded);
+        ASSERT_EQ(lines.size(), 5u);
+        std::string expected = (root / c.Path).string();
+        EXPECT_EQ(lines[2], expected);
+        EXPECT_EQ(lines[3], std::filesystem::path(expected).filename().string());
+        EXPECT_EQ(lines[4], std::filesystem::path(expected).parent_path().string());
+    }
+    std::filesystem::current_path(previous);
+}
+#endif

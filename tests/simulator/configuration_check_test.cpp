@@ -251,3 +251,29 @@ TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
         << AllFindings(configuration);
     EXPECT_NE(CheckReport(configuration, renamed).find("(read as MyAts.dll)"), std::string::npos);
 }
+
+TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::string finding;  // empty: none
+    };
+    const Case cases[] = {
+        {"file and level", "LogFilePath = check.log\nLogLevel = Verbose\n", ""},
+        {"unknown level", "LogFilePath = check.log\nLogLevel = Debug\n",
+         "PluginParameters.txt:4: [SfAts.dll] LogLevel = Debug: not a level the module knows"},
+        {"level without a file", "LogLevel = Warning\n",
+         "PluginParameters.txt:3: [SfAts.dll] LogLevel = Warning: there is no LogFilePath"},
+        {"missing folder", "LogFilePath = logs/check.log\n",
+         "PluginParameters.txt:3: [SfAts.dll] LogFilePath = logs/check.log: the folder "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        folder.Write("PluginParameters.txt", std::string(Good) + c.keys);
+        folder.Write("p.csv", "0,0\n");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        if (c.finding.empty()) EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
+        else EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
+    }
+}

@@ -15,6 +15,7 @@
 #include "tools/driver/frame_scenario.hpp"
 #include "tools/driver/scratch_module.hpp"
 #include "tools/host/host_module.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace {
 std::atomic<long long> allocations{0};
@@ -73,6 +74,9 @@ FrameScenario ScenarioNamed(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ProgramArguments utf8Arguments(argc, argv);
+    argc = utf8Arguments.Argc();
+    argv = utf8Arguments.Argv();
     if (auto answered = command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "sfats-drive", Usage, std::cout))
         return *answered;
     try {

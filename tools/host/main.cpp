@@ -9,6 +9,7 @@
 #include "tools/command_line/command_help.hpp"
 #include "tools/host/host_module.hpp"
 #include "tools/host/host_script.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace {
 constexpr std::string_view Usage =
@@ -37,6 +38,9 @@ int32_t WholeArgument(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ProgramArguments utf8Arguments(argc, argv);
+    argc = utf8Arguments.Argc();
+    argv = utf8Arguments.Argv();
     if (auto answered = command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "sfats-host", Usage, std::cout))
         return *answered;
     try {

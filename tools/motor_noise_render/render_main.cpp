@@ -22,6 +22,7 @@
 #include "platform/software_audio_device.hpp"
 #include "tools/command_line/command_help.hpp"
 #include "wave_writer.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace {
 using namespace motor_noise_render;
@@ -223,6 +224,9 @@ int Run(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ProgramArguments utf8Arguments(argc, argv);
+    argc = utf8Arguments.Argc();
+    argv = utf8Arguments.Argv();
     if (auto answered =
             command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "motor-noise-render", Usage, std::cout))
         return *answered;

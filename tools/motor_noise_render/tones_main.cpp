@@ -7,6 +7,7 @@
 #include "tools/command_line/command_help.hpp"
 #include "tone_synthesis.hpp"
 #include "wave_writer.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace {
 const char* const Usage =
@@ -18,6 +19,9 @@ const char* const Usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ProgramArguments utf8Arguments(argc, argv);
+    argc = utf8Arguments.Argc();
+    argv = utf8Arguments.Argv();
     if (auto answered =
             command_line::AnswerHelpOrVersion({argv + 1, argv + argc}, "motor-noise-tones", Usage, std::cout))
         return *answered;

@@ -17,6 +17,7 @@
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace fs = std::filesystem;
 using namespace simulator;
@@ -135,6 +136,9 @@ int Check(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::ProgramArguments utf8Arguments(argc, argv);
+    argc = utf8Arguments.Argc();
+    argv = utf8Arguments.Argv();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.empty() || arguments[0] == "help") {
         std::cout << Usage;

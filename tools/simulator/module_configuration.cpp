@@ -14,6 +14,7 @@
 #include "platform/ats_error.hpp"
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_module.hpp"
 #include "tools/simulator/configuration_lines.hpp"
 #include "tools/simulator/library_scope.hpp"
@@ -211,6 +212,25 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
                    "the stop-pattern table has " + std::to_string(pattern->Table().size()) +
                        " value columns; only the first one is used");
 }
+// The log file's keys: a level name the module does not know, a folder that does not exist.
+void CheckLogSettings(ModuleConfiguration& configuration, const AtsPluginParameters& parameters,
+                      const ParameterFileLines& lines) {
+    std::optional<std::string> path = parameters.FindParameter(AtsLogFile::PathKey);
+    std::optional<std::string> level = parameters.FindParameter(AtsLogFile::LevelKey);
+    if (level && !AtsLogFile::LevelNamed(*level))
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::LevelKey,
+                      "not a level the module knows (Information, Warning, Error, Verbose): it logs from Error upward");
+    if (level && (!path || path->empty()))
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::LevelKey,
+                      "there is no LogFilePath, so the module writes no log file");
+    if (!path || path->empty()) return;
+    std::string resolved = platform::IsPathRooted(*path) ? *path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
+    std::filesystem::path folder = std::filesystem::path(std::u8string(resolved.begin(), resolved.end())).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::PathKey,
+                      "the folder " + PathText(folder) + " does not exist, so the module cannot write its log file");
+}
 }  // namespace
 
 int32_t ModuleConfiguration::NumberOf(const std::vector<ConfiguredNumber>& numbers, std::string_view name,
@@ -252,6 +272,7 @@ ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleF
             configuration.Sound = ReadNumbers(parameters, SoundTypes::Table, true, configuration, lines);
             configuration.Beacons = ReadNumbers(parameters, BeaconTypes::Table, false, configuration, lines);
             ReadStopPattern(configuration, parameters, lines);
+            CheckLogSettings(configuration, parameters, lines);
         } catch (const std::exception& error) {
             configuration.LoadError = error.what();
         }

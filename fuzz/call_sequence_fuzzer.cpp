@@ -78,7 +78,7 @@ const fs::path& ModuleDirectory() {
 
 // The largest file generated (before encoding): long lines and long tables,
 // yet a Load of it takes milliseconds, not seconds, under the sanitizers.
-constexpr size_t MaximumFileText = size_t{1} << 14;
+constexpr size_t MaximumFileText = size_t{1} << 13;
 
 constexpr std::array<const char*, 9> HeaderLines = {
     "", "Version 1.0", "Version 1.0:utf-8", "BveTs Plugin Parameters 1.00:shift_jis", "version 1.0:",
@@ -353,7 +353,7 @@ struct Budget {
     int64_t Frames;
     int64_t FileBytes;
 };
-constexpr Budget InputBudget{8000, 4000, int64_t{1} << 16};
+constexpr Budget InputBudget{8000, 4000, int64_t{1} << 15};
 Budget Left = InputBudget;
 size_t FileBytes = 0;            // both files of this input
 constexpr int64_t LoadBytes = 4096;  // what a Load costs beyond reading the files

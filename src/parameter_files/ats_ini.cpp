@@ -2,6 +2,7 @@
 
 #include "parameter_files/ats_number_syntax.hpp"
 #include "platform/file_system.hpp"
+#include "platform/unicode.hpp"
 #include "platform/locale.hpp"
 #include "platform/ats_error.hpp"
 
@@ -17,11 +18,13 @@ const std::string* AtsIni::Section::Find(std::string_view key) const {
 const std::string& AtsIni::Section::operator[](std::string_view key) const {
     std::string lowerKey = platform::ToLowerUser(key);
     if (const std::string* value = _pairs.Find(lowerKey)) return *value;
-    throw KeyNotFoundError(FileName() + ": The key '" + lowerKey + "' does not exist in section '[" + _name + "]'.");
+    throw KeyNotFoundError(FileName() + ": The key '" + platform::Abbreviated(lowerKey) +
+                           "' does not exist in section '[" + platform::Abbreviated(_name) + "]'.");
 }
 
 std::string AtsIni::Section::Context(std::string_view lowerKey) const {
-    return FileName() + ": The key '" + std::string(lowerKey) + "' in section '[" + _name + "]'";
+    return FileName() + ": The key '" + platform::Abbreviated(lowerKey) + "' in section '[" +
+           platform::Abbreviated(_name) + "]'";
 }
 
 int32_t AtsIni::Section::GetAsInt(std::string_view key) const {
@@ -48,6 +51,7 @@ const AtsIni::Section& AtsIni::operator[](std::string_view sectionName) const {
     std::string lowerName = platform::ToLowerUser(sectionName);
     auto found = _sections.find(lowerName);
     if (found == _sections.end())
-        throw KeyNotFoundError(FileName() + ": The section '[" + lowerName + "]' does not exist.");
+        throw KeyNotFoundError(FileName() + ": The section '[" + platform::Abbreviated(lowerName) +
+                               "]' does not exist.");
     return found->second;
 }

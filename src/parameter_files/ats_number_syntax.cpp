@@ -42,7 +42,7 @@ bool ConsumeSign(std::string_view& text, const platform::NumberFormat& format) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void Fail(bool overflow, std::string_view text, std::string_view context, std::string_view what) {
-    std::string message = std::string(context) + ": The value '" + std::string(text) + "' ";
+    std::string message = std::string(context) + ": The value '" + platform::Abbreviated(text) + "' ";
     if (overflow) {
         message += "is outside the range of ";
         message += what;
@@ -122,8 +122,9 @@ Outcome Canonical(std::string_view text, const platform::NumberFormat& format, s
     return Outcome::Ok;
 }
 
-template <class Float> Float ParseFloat(std::string_view original, std::string_view context, std::string_view what) {
-    const platform::NumberFormat format = platform::UserNumberFormat();
+template <class Float>
+Float ParseFloat(std::string_view original, const platform::NumberFormat& format, std::string_view context,
+                 std::string_view what) {
     std::string_view text = TrimWhiteSpace(original);
     if (text.empty()) Fail(false, original, context, "a number");
     // The settings' texts for infinity and not-a-number, and the invariant
@@ -177,11 +178,15 @@ int32_t ParseInt32(std::string_view original, std::string_view context) {
 }
 
 float ParseFp32(std::string_view text, std::string_view context) {
-    return ParseFloat<float>(text, context, "a single-precision number");
+    return ParseFloat<float>(text, platform::UserNumberFormat(), context, "a single-precision number");
 }
 
 double ParseFp64(std::string_view text, std::string_view context) {
-    return ParseFloat<double>(text, context, "a double-precision number");
+    return ParseFloat<double>(text, platform::UserNumberFormat(), context, "a double-precision number");
+}
+
+double ParseFp64WithFormat(std::string_view text, const platform::NumberFormat& format, std::string_view context) {
+    return ParseFloat<double>(text, format, context, "a double-precision number");
 }
 
 bool ParseBoolean(std::string_view original, std::string_view context) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/locale.hpp"
+
 namespace AtsNumberSyntax {
 // White space, an optional sign, decimal digits, white space.
 int32_t ParseInt32(std::string_view text, std::string_view context = "AtsNumberSyntax");
@@ -15,6 +17,8 @@ int32_t ParseInt32(std::string_view text, std::string_view context = "AtsNumberS
 // the settings' infinity or not-a-number text.
 float ParseFp32(std::string_view text, std::string_view context = "AtsNumberSyntax");
 double ParseFp64(std::string_view text, std::string_view context = "AtsNumberSyntax");
+// The same with the conventions of format instead of the user's.
+double ParseFp64WithFormat(std::string_view text, const platform::NumberFormat& format, std::string_view context);
 // true or false in any letter case, with white space around.
 bool ParseBoolean(std::string_view text, std::string_view context = "AtsNumberSyntax");
 }  // namespace AtsNumberSyntax

@@ -1,6 +1,9 @@
 #include "parameter_files/ats_parser.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,13 @@ void AtsParser::Trim(std::string_view line, std::string& cleaned) {
     cleaned.append(value.substr(platform::LeadingWhiteSpaceLength(value)));
 }
 
+std::string AtsParser::SectionName(std::string_view headerLine) {
+    std::string name;
+    for (char c : headerLine)
+        if (c != '[' && c != '|' && c != ']') name += c;
+    return platform::ToLowerUser(name);
+}
+
 AtsIni AtsParser::ParseIni(const std::string& path, const AtsReadFunction& readFunction) {
     std::string body = readFunction(path);
     return ParseIni(body, path);
@@ -76,17 +86,15 @@ AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
         if (sectionName.empty()) return;
         AtsIni::Section section(sectionName, std::move(pairs), pathText);
         if (!sections.try_emplace(section.Name(), std::move(section)).second)
-            throw InvalidArgumentError(fileName + ": The section '[" + sectionName + "]' occurs more than once.");
+            throw InvalidArgumentError(fileName + ": The section '[" + platform::Abbreviated(sectionName) +
+                                       "]' occurs more than once.");
     };
 
     Parse(body, [&](std::string_view line) {
         if (line.front() == '[') {
             closeSection();
             pairs = AtsIni::Section::PairMap();
-            std::string name;
-            for (char c : line)
-                if (c != '[' && c != '|' && c != ']') name += c;
-            sectionName = platform::ToLowerUser(name);
+            sectionName = SectionName(line);
             return;
         }
         size_t equals = line.find('=');
@@ -94,8 +102,9 @@ AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
         if (equals == std::string_view::npos) return;
         std::string key = platform::ToLowerUser(line.substr(0, equals));
         if (!pairs.TryAdd(key, std::string(line.substr(equals + 1))))
-            throw InvalidArgumentError(fileName + ": The key '" + key + "' occurs more than once in section '[" +
-                                       sectionName + "]'.");
+            throw InvalidArgumentError(fileName + ": The key '" + platform::Abbreviated(key) +
+                                       "' occurs more than once in section '[" + platform::Abbreviated(sectionName) +
+                                       "]'.");
     });
     closeSection();
     return AtsIni(std::move(sections), pathText);
@@ -106,45 +115,122 @@ AtsTable AtsParser::ParseTable(const std::string& path, const AtsReadFunction& r
     return ParseTable(body, path);
 }
 
+namespace {
+// A piece of the cleaned lines of a table, by position.
+struct Span {
+    uint32_t Start = 0;
+    uint32_t Length = 0;
+};
+
+// One line of a table: its key, and the text after the key's "," (its values,
+// split at "," when used), or no values.
+struct Row {
+    Span Key;
+    Span Values;
+    bool HasValues = false;
+};
+
+std::string_view TextOf(const std::string& lines, Span span) {
+    return std::string_view(lines).substr(span.Start, span.Length);
+}
+
+// The row's values one by one.
+std::vector<Span> CellsOf(const std::string& lines, const Row& row) {
+    std::vector<Span> cells;
+    if (!row.HasValues) return cells;
+    std::string_view text = TextOf(lines, row.Values);
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        size_t end = comma == std::string_view::npos ? text.size() : comma;
+        cells.push_back({static_cast<uint32_t>(row.Values.Start + start), static_cast<uint32_t>(end - start)});
+        if (comma == std::string_view::npos) return cells;
+        start = comma + 1;
+    }
+}
+}  // namespace
+
+// The cleaned lines are kept one after another in one text, and rows refer to
+// them by position: while parsing, a table takes little more memory than its
+// text, however many (empty) cells its rows hold. Only the result holds
+// strings, one pair for each value that is not empty.
 AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
-    AtsOrderedMap<std::vector<std::string>> rows;
-    std::vector<std::string> values;
+    if (body.size() > UINT32_MAX)
+        throw InvalidOperationError("AtsParser: The table text is too large: " + std::string(path));
+    std::string lines;
+    lines.reserve(body.size());  // cleaned lines are never longer: positions stay valid
+    std::vector<Row> rows;
     Parse(body, [&](std::string_view line) {
         size_t comma = line.find(',');
-        std::string_view key = line.substr(0, comma);
-        if (key.empty()) return;
-        values.clear();
-        while (comma != std::string_view::npos) {
-            size_t start = comma + 1;
-            comma = line.find(',', start);
-            values.emplace_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                   : comma - start));
+        if (comma == 0 || line.empty()) return;
+        if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) > MaximumTableColumns)
+            throw InvalidOperationError("AtsParser: A row has more than " + std::to_string(MaximumTableColumns) +
+                                        " values: " + std::string(path));
+        auto start = static_cast<uint32_t>(lines.size());
+        lines.append(line);
+        Row row;
+        row.Key = {start, static_cast<uint32_t>(comma == std::string_view::npos ? line.size() : comma)};
+        if (comma != std::string_view::npos) {
+            row.HasValues = true;
+            row.Values = {static_cast<uint32_t>(start + comma + 1), static_cast<uint32_t>(line.size() - comma - 1)};
         }
-        auto [stored, added] = rows.FindOrAdd(key);
-        if (added) {
-            *stored = std::move(values);
-            return;
-        }
-        // Merge: the shorter length; stored values win unless empty.
-        size_t length = std::min(stored->size(), values.size());
-        stored->resize(length);
-        for (size_t i = 0; i < length; ++i)
-            if ((*stored)[i].empty()) (*stored)[i] = std::move(values[i]);
+        rows.push_back(row);
     });
-    if (rows.Empty()) {
+    if (rows.empty()) {
         std::string message = "AtsParser: The table has no rows";
         throw InvalidOperationError(path.empty() ? message + "." : message + ": " + std::string(path));
     }
 
-    size_t trackCount = 0;
-    for (const auto& [key, rowValues] : rows.Entries()) trackCount = std::max(trackCount, rowValues.size());
-    std::vector<size_t> trackLengths(trackCount);
-    for (const auto& [key, rowValues] : rows.Entries())
-        for (size_t i = 0; i < rowValues.size(); ++i) trackLengths[i] += rowValues[i].empty() ? 0 : 1;
-    std::vector<AtsTable::Track> tracks(trackCount);
-    for (size_t i = 0; i < trackCount; ++i) tracks[i].Pairs().reserve(trackLengths[i]);
-    for (const auto& [key, rowValues] : rows.Entries())
-        for (size_t i = 0; i < rowValues.size(); ++i)
-            if (!rowValues[i].empty()) tracks[i].Pairs().emplace_back(key, rowValues[i]);
+    // Rows of one key, in file order: the first keeps its place, the later ones
+    // merge into it (the shorter length; stored values win unless empty).
+    std::vector<uint32_t> order(rows.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return TextOf(lines, rows[a].Key) < TextOf(lines, rows[b].Key); });
+    std::vector<bool> mergedAway(rows.size());
+    std::vector<std::pair<uint32_t, std::vector<Span>>> mergedCells;  // rows that took others in
+    for (size_t first = 0; first < order.size();) {
+        size_t last = first + 1;
+        std::string_view key = TextOf(lines, rows[order[first]].Key);
+        while (last < order.size() && TextOf(lines, rows[order[last]].Key) == key) ++last;
+        if (last - first > 1) {
+            std::vector<Span> stored = CellsOf(lines, rows[order[first]]);
+            for (size_t other = first + 1; other < last; ++other) {
+                std::vector<Span> values = CellsOf(lines, rows[order[other]]);
+                stored.resize(std::min(stored.size(), values.size()));
+                for (size_t i = 0; i < stored.size(); ++i)
+                    if (stored[i].Length == 0) stored[i] = values[i];
+                mergedAway[order[other]] = true;
+            }
+            mergedCells.emplace_back(order[first], std::move(stored));
+        }
+        first = last;
+    }
+    std::sort(mergedCells.begin(), mergedCells.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto cellsOfRow = [&](uint32_t index) {
+        auto merged = std::lower_bound(mergedCells.begin(), mergedCells.end(), index,
+                                       [](const auto& entry, uint32_t wanted) { return entry.first < wanted; });
+        if (merged != mergedCells.end() && merged->first == index) return merged->second;
+        return CellsOf(lines, rows[index]);
+    };
+
+    std::vector<size_t> trackLengths;
+    for (uint32_t index = 0; index < rows.size(); ++index) {
+        if (mergedAway[index]) continue;
+        std::vector<Span> cells = cellsOfRow(index);
+        if (cells.size() > trackLengths.size()) trackLengths.resize(cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) trackLengths[i] += cells[i].Length == 0 ? 0 : 1;
+    }
+    std::vector<AtsTable::Track> tracks(trackLengths.size());
+    for (size_t i = 0; i < tracks.size(); ++i) tracks[i].Pairs().reserve(trackLengths[i]);
+    for (uint32_t index = 0; index < rows.size(); ++index) {
+        if (mergedAway[index]) continue;
+        std::vector<Span> cells = cellsOfRow(index);
+        std::string_view key = TextOf(lines, rows[index].Key);
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i].Length != 0)
+                tracks[i].Pairs().emplace_back(std::string(key), std::string(TextOf(lines, cells[i])));
+    }
     return AtsTable(std::move(tracks), std::string(path));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Turns parameter text into INI data and tables. The parser never opens a
 // file: it takes the text, or a read function from path to text.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,18 @@ struct AtsParser {
     // InvalidArgumentError for a repeated section, or a repeated key in one section.
     static AtsIni ParseIni(std::string_view body, std::string_view path = {});
 
+    // The most values a row of a table may hold; more are an InvalidOperationError
+    // (a table has a track for each, and no real table comes near).
+    static constexpr size_t MaximumTableColumns = 1 << 20;
+
     static AtsTable ParseTable(const std::string& path, const AtsReadFunction& readFunction);
-    // InvalidOperationError when body holds no row.
+    // InvalidOperationError when body holds no row, or a row with more than
+    // MaximumTableColumns values.
     static AtsTable ParseTable(std::string_view body, std::string_view path = {});
+
+    // The section a cleaned header line (one that begins with "[") names:
+    // without any "[", "|" and "]", lower-cased.
+    static std::string SectionName(std::string_view headerLine);
 
 private:
     friend struct AtsParserAccess;  // tests

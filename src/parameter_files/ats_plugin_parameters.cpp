@@ -6,6 +6,7 @@
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/locale.hpp"
+#include "platform/unicode.hpp"
 #include "runtime/ats_debug.hpp"
 #include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
@@ -29,8 +30,8 @@ const AtsIni::Section& AtsPluginParameters::SectionOf(std::string_view sectionNa
 
 std::string AtsPluginParameters::Context(std::string_view keyName, std::string_view sectionName) const {
     std::string section = platform::ToLowerUser(sectionName.empty() ? AtsModule::ModuleName() : sectionName);
-    return _parametersBody.FileName() + ": The key '" + platform::ToLowerUser(keyName) + "' in section '[" +
-           section + "]'";
+    return _parametersBody.FileName() + ": The key '" + platform::Abbreviated(platform::ToLowerUser(keyName)) +
+           "' in section '[" + section + "]'";
 }
 
 void AtsPluginParameters::Record(std::string_view keyName, std::string_view sectionName) const {

@@ -1,6 +1,7 @@
 #include "parameter_files/ats_table.hpp"
 
 #include "platform/ats_error.hpp"
+#include "platform/unicode.hpp"
 
 const AtsTable::Track::Pair& AtsTable::Track::operator[](int32_t index) const {
     if (index < 0 || index >= Length())
@@ -14,12 +15,13 @@ const std::string& AtsTable::Track::operator[](std::string_view key) const {
     for (const auto& pair : _pairs) {
         if (pair.first != key) continue;
         if (match != nullptr)
-            throw InvalidOperationError("AtsTable.Track: The key '" + std::string(key) +
+            throw InvalidOperationError("AtsTable.Track: The key '" + platform::Abbreviated(key) +
                                         "' occurs more than once in the track.");
         match = &pair;
     }
     if (match == nullptr)
-        throw InvalidOperationError("AtsTable.Track: The key '" + std::string(key) + "' does not exist in the track.");
+        throw InvalidOperationError("AtsTable.Track: The key '" + platform::Abbreviated(key) +
+                                    "' does not exist in the track.");
     return match->second;
 }
 

@@ -22,4 +22,7 @@ struct NumberFormat {
 };
 
 NumberFormat UserNumberFormat();
+
+// The "." convention: decimal ".", group ",", ASCII signs, "Infinity" and "NaN".
+inline NumberFormat InvariantNumberFormat() { return {".", ",", "+", "-", "Infinity", "-Infinity", "NaN"}; }
 }  // namespace platform

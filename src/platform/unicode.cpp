@@ -160,6 +160,17 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+std::string Abbreviated(std::string_view text) {
+    size_t index = 0;
+    for (size_t count = 0; index < text.size(); ++count) {
+        if (count == QuotedTextLength) return std::string(text.substr(0, index)) + "\xE2\x80\xA6";
+        char32_t codePoint;
+        size_t length = DecodeUtf8At(text, index, codePoint);
+        index += length == 0 ? 1 : length;
+    }
+    return std::string(text);
+}
+
 bool IsWhiteSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||

@@ -32,6 +32,14 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // paragraph separators, U+202F, U+205F and the ideographic space U+3000.
 bool IsWhiteSpace(char32_t codePoint);
 
+// The most characters of a text a message quotes.
+inline constexpr size_t QuotedTextLength = 64;
+
+// text as a message quotes it: unchanged up to QuotedTextLength code points,
+// else its first QuotedTextLength code points and "…" (a value of a 16 MB
+// file would make a 16 MB log line).
+std::string Abbreviated(std::string_view text);
+
 // Length in bytes of the white space at the start (or end) of UTF-8 text.
 size_t LeadingWhiteSpaceLength(std::string_view text);
 size_t TrailingWhiteSpaceLength(std::string_view text);

@@ -6,13 +6,15 @@
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/ats_error.hpp"
+#include "platform/unicode.hpp"
 
 namespace {
 // A table number; context names the file and the row. Not-a-number is refused
 // as well, since no distance or speed can compare with it.
 double Number(const std::string& text, const std::string& context) {
     double value = AtsNumberSyntax::ParseFp64(text, context);
-    if (std::isnan(value)) throw FormatError(context + ": The value '" + text + "' is not a number.");
+    if (std::isnan(value))
+        throw FormatError(context + ": The value '" + platform::Abbreviated(text) + "' is not a number.");
     return value;
 }
 }  // namespace
@@ -29,7 +31,7 @@ Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::strin
         Track& points = converted.emplace_back();
         points.reserve(track.Pairs().size());
         for (const auto& [key, value] : track.Pairs()) {
-            const std::string row = file + ": Row " + key;
+            const std::string row = file + ": Row " + platform::Abbreviated(key);
             double distance = Number(key, row);
             double speed = Number(value, row + ", track " + std::to_string(trackIndex));
             points.emplace_back(distance, speed);
@@ -43,8 +45,9 @@ Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::strin
     for (size_t i = 1; i < used.size(); ++i) {
         if (used[i].first > used[i - 1].first) continue;
         const auto& rows = table[0].Pairs();
-        throw InvalidOperationError(file + ": Row " + rows[i].first + ": The distances must ascend from row to row; " +
-                                    rows[i].first + " follows " + rows[i - 1].first + ".");
+        throw InvalidOperationError(file + ": Row " + platform::Abbreviated(rows[i].first) +
+                                    ": The distances must ascend from row to row; " + platform::Abbreviated(rows[i].first) +
+                                    " follows " + platform::Abbreviated(rows[i - 1].first) + ".");
     }
     return converted;
 }

@@ -105,10 +105,7 @@ void AtsLogFile::StartFromParameterText() {
     std::optional<std::string> path, level;
     AtsParser::Parse(text, [&](std::string_view line) {
         if (line.front() == '[') {
-            std::string name;
-            for (char c : line)
-                if (c != '[' && c != '|' && c != ']') name += c;
-            section = platform::ToLowerUser(name);
+            section = AtsParser::SectionName(line);
             return;
         }
         size_t equals = line.find('=');

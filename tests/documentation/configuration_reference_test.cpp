@@ -1,17 +1,24 @@
-// The key tables of docs/configuration.md against the module's own tables, so
-// that the reference names every key the module reads, with its default, and
-// no key it does not read.
+// The key tables of docs/configuration.md against the shipped module: the keys
+// it asks for at Load, and the built-in numbers of its tables, so that the
+// reference names every key the module reads, with its default, and no other.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "module/module_behaviours.hpp"
+#include "platform/locale.hpp"
 #include "protection/beacon_translator.hpp"
 #include "protection/element_types.hpp"
 #include "protection/type_st_controller.hpp"
+#include "runtime/ats_core.hpp"
+#include "runtime/ats_log_file.hpp"
+#include "runtime/ats_simulation_environment.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -72,8 +79,28 @@ TEST(ConfigurationReference, ListsEveryKeyTheModuleReadsWithItsDefault) {
         for (const AtsConstant& constant : table->Constants)
             expected[std::string(constant.Name)] = std::to_string(constant.Value);
     expected[std::string(TypeSTController::StopPatternTablePathKey)] = "none (required)";
+    expected[std::string(AtsLogFile::PathKey)] = "none (no log file)";
+    expected[std::string(AtsLogFile::LevelKey)] = "Error";
 
     EXPECT_EQ(reference.Defaults, expected);
+
+    // What the shipped module's behaviours ask for at Load, in its default section.
+    std::set<std::string> asked;
+    {
+        test_support::TemporaryFolder folder(test_support::TemporaryFolder::Use::ModuleDirectory);
+        folder.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = table.txt\n");
+        folder.Write("table.txt", "0,0\n100,40\n");
+        AtsCore::Load(ModuleBehaviours());
+        ASSERT_FALSE(AtsCore::IsFailSafe());
+        for (const auto& key : AtsSimulationEnvironment::Instance()->PluginParameters().RequestedKeys()) {
+            EXPECT_EQ(key.Section, "sfats.dll") << key.Key;
+            asked.insert(key.Key);
+        }
+        AtsCore::Dispose();
+    }
+    std::set<std::string> documented;
+    for (const auto& [key, value] : reference.Defaults) documented.insert(platform::ToLowerUser(key));
+    EXPECT_EQ(documented, asked);
 
     std::vector<std::string> kinds;
     for (const AtsConstant& constant : BeaconTypes::Constants) kinds.emplace_back(constant.Name);

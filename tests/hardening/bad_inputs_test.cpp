@@ -213,6 +213,13 @@ const std::vector<BadInput> BadInputs = {
      Text(std::string(GoodTable)), ""},
     {"a value of a megabyte", Text(Parameters("Unused = " + std::string(1 << 20, 'v') + "\n")),
      Text(std::string(GoodTable)), ""},
+    {"an element number of a megabyte, quoted cut short", Text(Parameters("WhiteLamp = " + std::string(1 << 20, '9') + "x\n")),
+     Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'whitelamp' in section '[sfats.dll]': The value '" + std::string(64, '9') +
+         "\xE2\x80\xA6' is not a whole number."},
+    {"a table row of sixteen million commas", Text(std::string(GoodParameters)),
+     Text("0" + std::string(16 * 1024 * 1024 - 2, ',') + "\n"),
+     "AtsParser: A row has more than 1048576 values: stop_pattern.txt"},
     {"a table row of 100000 speeds", Text(std::string(GoodParameters)),
      Text([] {
          std::string row = "0";

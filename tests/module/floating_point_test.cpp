@@ -45,6 +45,16 @@ public:
                 Add([](Host& host) { host.Module.SetBeaconData(AtsBeaconData{56, 0, 0.0f, 35}); });
             }
         }
+        // A fresh run: at 35 km/h over 18 ms from 12345.678 m the derived speed is
+        // 34.99999999985 km/h, 35 km/h in single precision when rounded to nearest
+        // but not toward zero, so a point check at 35 km/h warns only when the
+        // module computes with its own rounding.
+        Add([](Host& host) { host.Module.Initialize(0); });
+        Add([](Host& host) { host.Module.SetBeaconData(AtsBeaconData{25, 0, 0.0f, 250}); });
+        Frame(12345.678, time += 41);
+        Frame(12345.678 + 35.0 / 3600.0 * 18, time += 18);
+        Add([](Host& host) { host.Module.SetBeaconData(AtsBeaconData{56, 0, 0.0f, 35}); });
+        Frame(12345.678 + 35.0 / 3600.0 * 18, time += 18);
         Add([](Host& host) { host.Module.SetBrake(2); });
         Add([](Host& host) { host.Module.KeyDown(0); });
         Add([](Host& host) { host.Module.KeyUp(0); });

@@ -131,6 +131,35 @@ TEST(AtsNumberSyntax, FloatingPointNumbers) {
     EXPECT_TRUE(std::isnan(AtsNumberSyntax::ParseFp32("-NaN")));
 }
 
+// Messages quote at most 64 characters of a value (whole characters, not bytes).
+TEST(AtsNumberSyntax, LongValuesAreCutInMessages) {
+    struct Case {
+        std::string value;
+        std::string quoted;
+    };
+    const std::string ellipsis = test_support::Utf8(u8"…");
+    const std::vector<Case> cases = {
+        {std::string(64, 'x'), std::string(64, 'x')},
+        {std::string(65, 'x'), std::string(64, 'x') + ellipsis},
+        {std::string(1 << 20, '7') + "x", std::string(64, '7') + ellipsis},
+        {[] {
+             std::string kana;
+             for (int i = 0; i < 70; ++i) kana += test_support::Utf8(u8"あ");
+             return kana;
+         }(),
+         [&] {
+             std::string kana;
+             for (int i = 0; i < 64; ++i) kana += test_support::Utf8(u8"あ");
+             return kana + ellipsis;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.size());
+        EXPECT_EQ(test_support::MessageOf<FormatError>([&] { AtsNumberSyntax::ParseInt32(c.value, "ctx"); }),
+                  "ctx: The value '" + c.quoted + "' is not a whole number.");
+    }
+}
+
 TEST(AtsNumberSyntax, SinglePrecisionRangeAndRounding) {
     EXPECT_EQ(AtsNumberSyntax::ParseFp32(InUserSettings("0.1")), 0.1f);
     EXPECT_EQ(AtsNumberSyntax::ParseFp32("16777217"), 16777216.0f);  // ties to even in single precision

@@ -5,6 +5,7 @@
 
 #include "parameter_files/ats_parser.hpp"
 #include "platform/ats_error.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -52,6 +53,9 @@ TEST(AtsParser, TableMergesRepeatedKeys) {
         {"k,,b", "k,x,y,z", {"x", "b"}},
         {"k,1", "k,,2", {"1"}},
         {"k", "k,1,2", {}},
+        // Further rows merge in file order, also with other keys between them.
+        {"k,a,,c", "j,1\nk,,b,z\nk,x,y", {"a", "b"}},
+        {"k,,,", "k,,2,\nj\nk,1,3,3", {"1", "2", "3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.stored) + " then " + c.repeated);
@@ -98,6 +102,20 @@ TEST(AtsParser, TableErrors) {
     changed.Pairs() = {{"k", "1"}, {"k", "2"}};
     EXPECT_EQ(changed.Length(), 2);
     EXPECT_THROW(changed["k"], InvalidOperationError);
+}
+
+// A row makes a track of each of its values, so their number is bounded; cells
+// themselves, empty ones too, take no memory of their own while parsing.
+TEST(AtsParser, TableRowsHoldAtMostTheMaximumNumberOfValues) {
+    std::string widest = "0" + std::string(AtsParser::MaximumTableColumns, ',') + "\n1,5\n";
+    AtsTable table = AtsParser::ParseTable(widest, "t.csv");
+    EXPECT_EQ(table.Length(), static_cast<int32_t>(AtsParser::MaximumTableColumns));
+    EXPECT_EQ(table[0].Pairs(), (std::vector<AtsTable::Track::Pair>{{"1", "5"}}));
+    EXPECT_EQ(table[1].Length(), 0);
+
+    std::string tooWide = "0" + std::string(AtsParser::MaximumTableColumns + 1, ',') + "\n";
+    EXPECT_EQ(test_support::MessageOf<InvalidOperationError>([&] { AtsParser::ParseTable(tooWide, "t.csv"); }),
+              "AtsParser: A row has more than 1048576 values: t.csv");
 }
 
 TEST(AtsParser, TableThroughReadFunction) {

@@ -135,6 +135,15 @@ void ExpectOthersUntouched(const std::array<int32_t, 256>& array, std::initializ
     }
 }
 
+// Load, the vehicle data, the driver's reverser and power, and a run start, as a host begins.
+void StartRun(HostModule& module, const AtsVehicleSpec& spec = Spec, int32_t reverser = 1) {
+    module.Load();
+    module.SetVehicleSpec(spec);
+    module.SetReverser(reverser);
+    module.SetPower(DriverPower);
+    module.Initialize(0);
+}
+
 void RunScenario(const Scenario& scenario) {
     SCOPED_TRACE(scenario.Name);
     ModuleDirectory directory(ParameterFile(scenario.ExtraParameters));
@@ -147,11 +156,7 @@ void RunScenario(const Scenario& scenario) {
     panel[at.E4] = 0;
     panel[at.A4] = 0;
 
-    module.Load();
-    module.SetVehicleSpec(Spec);
-    module.SetReverser(1);
-    module.SetPower(DriverPower);
-    module.Initialize(0);
+    StartRun(module);
 
     // A non-round place and time: round values hide rounding faults.
     AtsVehicleState state{502.9166, 0.0f, 3600017, 0, 0, 0, 0, 0, 0};
@@ -389,11 +394,7 @@ TEST(SfAtsModule, ElementsOnOneNumberAndDescendingTablesFailLoad) {
         std::array<int32_t, 256> panel, sound;
         panel.fill(Untouched);
         sound.fill(Untouched);
-        module.Load();
-        module.SetVehicleSpec(Spec);
-        module.SetReverser(-1);
-        module.SetPower(DriverPower);
-        module.Initialize(0);
+        StartRun(module, Spec, -1);
         AtsVehicleState state{1234.567, 0.0f, 98765, 0, 0, 0, 0, 0, 0};
         for (int32_t step : {17, 233, 41}) {
             state.Time += step;
@@ -432,11 +433,7 @@ TEST(SfAtsModule, FailSafeFramesStopTheSoundsAndShowTheFault) {
         sound.fill(Untouched);
         panel[c.At.E4] = 0;
         panel[c.At.A4] = 0;
-        module.Load();
-        module.SetVehicleSpec(Spec);
-        module.SetReverser(1);
-        module.SetPower(DriverPower);
-        module.Initialize(0);
+        StartRun(module);
         AtsVehicleState state{987654.321, 0.0f, 7654321, 0, 0, 0, 0, 0, 0};
         auto frame = [&](int32_t step) {
             state.Time += step;
@@ -484,10 +481,7 @@ TEST(SfAtsModule, TheEmergencyBrakeNeverWraps) {
             ModuleDirectory directory(loads ? std::optional<std::string>(ParameterFile("")) : std::nullopt);
             HostModule module(directory.ModulePath().string());
             std::array<int32_t, 256> panel{}, sound{};
-            module.Load();
-            module.SetVehicleSpec(spec);
-            module.SetPower(DriverPower);
-            module.Initialize(0);
+            StartRun(module, spec);
             AtsVehicleState state{0.3, 0.0f, 3, 0, 0, 0, 0, 0, 0};
             module.SetBeaconData(AtsBeaconData{25, 0, 0.0f, 250});  // skip the start-up
             module.Elapse(state, panel.data(), sound.data());
@@ -518,9 +512,7 @@ TEST(SfAtsModule, ABeaconAtATableDistanceGetsThatPointsSpeed) {
         ModuleDirectory directory(ParameterFile(""));
         HostModule module(directory.ModulePath().string());
         std::array<int32_t, 256> panel{}, sound{};
-        module.Load();
-        module.SetVehicleSpec(Spec);
-        module.SetPower(DriverPower);
+        StartRun(module);
         int32_t time = 1234567;
         for (const Point& point : points) {
             // Just at the point's speed the train stops; 1 km/h less it runs on.

@@ -14,6 +14,14 @@ std::vector<std::string> Texts(const ModuleConfiguration& configuration, Finding
     return texts;
 }
 
+// The check of a folder holding these two files (no table file when table is empty).
+ModuleConfiguration CheckFiles(const std::string& parameters, const std::string& table) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", parameters);
+    if (!table.empty()) folder.Write("p.csv", table);
+    return CheckModuleFolder(folder.Root());
+}
+
 bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
     for (const auto& text : texts)
         if (text.find(part) != std::string::npos) return true;
@@ -95,10 +103,7 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder folder;
-        folder.Write("PluginParameters.txt", c.parameters);
-        if (!c.pattern.empty()) folder.Write("p.csv", c.pattern);
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckFiles(c.parameters, c.pattern);
         EXPECT_EQ(configuration.LoadError.has_value(), c.loadRejects);
         if (!c.finding.empty()) {
             std::string all = configuration.LoadError.value_or("");
@@ -119,11 +124,15 @@ std::string Utf16LittleEndian(std::string_view ascii) {
     return bytes;
 }
 
-// Every finding of the check, one per line, as the report shows them.
+// A finding with its severity: "error: file:line: text".
+std::string Shown(const Finding& finding) {
+    return std::string(finding.Severity == Finding::Level::Error ? "error: " : "warning: ") + finding.Line();
+}
+
+// Every finding of the check, one per line.
 std::string AllFindings(const ModuleConfiguration& configuration) {
     std::string all;
-    for (const auto& finding : configuration.Findings)
-        all += std::string(finding.Severity == Finding::Level::Error ? "error: " : "warning: ") + finding.Line() + "\n";
+    for (const auto& finding : configuration.Findings) all += Shown(finding) + "\n";
     return all;
 }
 }  // namespace
@@ -184,16 +193,12 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder folder;
-        folder.Write("PluginParameters.txt", c.parameters);
-        if (!c.table.empty()) folder.Write("p.csv", c.table);
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckFiles(c.parameters, c.table);
         std::string expected = std::string(c.error ? "error: " : "warning: ") + c.where + ": ";
         std::string all = AllFindings(configuration);
         bool found = false;
         for (const auto& finding : configuration.Findings) {
-            std::string line = std::string(finding.Severity == Finding::Level::Error ? "error: " : "warning: ") +
-                               finding.Line();
+            std::string line = Shown(finding);
             found = found || (line.starts_with(expected) && line.find(c.finding) != std::string::npos);
         }
         EXPECT_TRUE(found) << all;
@@ -202,11 +207,10 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
 
 TEST(ConfigurationCheck, ATextInTheEncodingItsHeaderNamesIsRead) {
     // Lines counted from the header, and no encoding finding, for correct files.
-    TemporaryFolder folder;
-    folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
-                                         "\x83\x60\x83\x83\x83\x43\x83\x80 = 3\n");  // チャイム
-    folder.Write("p.csv", "\xEF\xBB\xBF" "0,0\n100,40\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ModuleConfiguration configuration =
+        CheckFiles("Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
+                   "\x83\x60\x83\x83\x83\x43\x83\x80 = 3\n",  // チャイム
+                   "\xEF\xBB\xBF" "0,0\n100,40\n");
     ASSERT_EQ(configuration.Findings.size(), 1u) << AllFindings(configuration);
     EXPECT_EQ(configuration.Findings[0].Where, "PluginParameters.txt:4");
     EXPECT_NE(configuration.Findings[0].Text.find("[SfAts.dll] \xE3\x83\x81\xE3\x83\xA3\xE3\x82\xA4\xE3\x83\xA0: the module reads no key"),
@@ -217,11 +221,9 @@ TEST(ConfigurationCheck, ATextInTheEncodingItsHeaderNamesIsRead) {
 #ifndef _WIN32
 // Windows' code-page conversion replaces what it cannot decode without saying so.
 TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
-    TemporaryFolder folder;
-    folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
-                                         "; \x85\x40 is no character of Shift_JIS\n");
-    folder.Write("p.csv", "0,0\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ModuleConfiguration configuration = CheckFiles("Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
+                                                   "; \x85\x40 is no character of Shift_JIS\n",
+                                                   "0,0\n");
     std::string all = AllFindings(configuration);
     EXPECT_NE(all.find("warning: PluginParameters.txt:4: the text is not valid shift_jis here (the header line names "
                        "that encoding); the module reads such bytes as U+FFFD"),
@@ -269,10 +271,7 @@ TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder folder;
-        folder.Write("PluginParameters.txt", std::string(Good) + c.keys);
-        folder.Write("p.csv", "0,0\n");
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckFiles(std::string(Good) + c.keys, "0,0\n");
         if (c.finding.empty()) EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
         else EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
     }

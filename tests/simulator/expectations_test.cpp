@@ -47,7 +47,19 @@ TEST(Expectations, EachKindPassesAndFailsWithWhatTheRunShowed) {
         {"at 0.35 s the emergency brake is on", true, "at 0.40 s"},
         {"at 0.3 s the bell is off", false, "at 0.30 s, 28.0 m the bell was on"},
         {"at 2 s the bell is off", false, "the run ended at 0.70 s, before 2.00 s"},
-        {"from 0.2 s to 0.5 s the red lamp is on", true, ""},
+        {"from 0.2 s to 0.5 s the red lamp is on", true, "in all 4 frames"},
+        // A span: the bell of 0.2 s to 0.5 s does not meet a check meant for later.
+        {"between 0.25 s and 0.45 s the bell is on", true, "first at 0.30 s"},
+        {"between 0.55 s and 0.7 s the bell is on", false,
+         "not in any frame between 0.55 s and 0.70 s; only before it, first at 0.20 s"},
+        {"between 0 s and 0.15 s the emergency brake is on", false, "0.15 s; first at 0.40 s"},
+        {"between 25 m and 30 m the emergency brake is on", true, "first at 0.40 s, 34.0 m"},
+        {"between 10 m and 0.35 s the emergency brake is on", false, "between 10.0 m and 0.35 s"},
+        {"between 40 m and 50 m the bell is off", false, "the train never reached 40.0 m (furthest 37.0 m)"},
+        {"after 0.6 s the bell is on", false, "only before it"},
+        {"after 30 m the emergency brake is on", true, "first at 0.40 s"},
+        {"after 2 s the bell is off", false, "the run ended at 0.70 s, before 2.00 s"},
+        {"never speed is above 40 km/h", true, "in none of 8 frames"},
         {"from 0.2 s to 0.6 s the red lamp is on", false, "at 0.60 s, 37.0 m the red lamp was off"},
         {"the red lamp is off at the end", true, "at the end (0.70 s, 37.0 m)"},
         {"always speed is at most 36 km/h", true, ""},
@@ -105,4 +117,46 @@ TEST(Expectations, StandsCountOnlyAfterMoving) {
     auto results = EvaluateExpectations(Expectations("the train stops before 10 m"), run);
     EXPECT_FALSE(results[0].Passed);
     EXPECT_EQ(results[0].Detail, "the train never moved");
+}
+
+TEST(Expectations, ElementsTheScenarioNamesAreCheckedFromTheirRecordedValues) {
+    // Panel element 100 counts up 0, 1, 2, 3; sound element 7 plays looping
+    // from the second frame (then Continue) and stops in the fourth.
+    RunRecord run;
+    run.WatchedPanel = {100};
+    run.WatchedSound = {7};
+    const int32_t sound[] = {-10000, 0, 2, -10000};
+    for (int i = 0; i < 4; ++i) {
+        FrameRecord frame;
+        frame.TimeMs = 250 + 250 * i;
+        frame.Location = 3.7 * i;
+        frame.Panel = {i};
+        frame.Sound = {sound[i]};
+        frame.SoundLooping = {i == 1 || i == 2};
+        run.Frames.push_back(frame);
+    }
+    struct Case {
+        const char* line;
+        bool passes;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"at 0.5 s panel element 100 is 1", true, ""},
+        {"at 0.5 s panel element 100 is 2", false, "panel element 100 was 1"},
+        {"by 0.7 s panel element 100 is at least 2", false, "first at 0.75 s"},
+        {"at 0.25 s panel element 100 is off", true, ""},
+        {"always panel element 100 is on", false, "at 0.25 s, 0.0 m panel element 100 was off"},
+        {"from 0.5 s to 0.75 s sound element 7 is on", true, "in all 2 frames"},
+        {"at 0.75 s sound element 7 is continue", true, ""},
+        {"at 0.75 s sound element 7 is looping", false, "sound element 7 was Continue"},
+        {"at end sound element 7 is off", true, ""},
+        {"at end sound element 7 is stop", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto results = EvaluateExpectations(Expectations(c.line), run);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].Passed, c.passes) << results[0].Detail;
+        EXPECT_NE(results[0].Detail.find(c.detail), std::string::npos) << results[0].Detail;
+    }
 }

@@ -131,9 +131,16 @@ TEST(ScenarioParser, ErrorsNameTheFileTheLineAndWhatWasExpected) {
         {"beacon with both", Vehicle + run + "[line]\nat 3 m beacon type=0 kind=Long\n", ":11:", "either type= or kind=, not both"},
         {"expectation", Vehicle + run + "[expect]\nsoon the bell is on\n", ":11:", "expected an expectation: 'at <time|location>'"},
         {"condition", Vehicle + run + "[expect]\nat end the horn is on\n", ":11:", "expected what to check"},
+        {"span backwards", Vehicle + run + "[expect]\nbetween 5 s and 2 s the bell is on\n", ":11:",
+         "the span must not end before it begins"},
+        {"span without end", Vehicle + run + "[expect]\nbetween 5 s the bell is on\n", ":11:",
+         "expected 'and' and where the span ends"},
         {"on or off", Vehicle + run + "[expect]\nat end bell is loud\n", ":11:", "expected 'on' or 'off', found 'loud'"},
         {"step", Vehicle + "[run]\nend = 10 s\nstep = 0.5 ms\n", ":10:", "whole number of milliseconds"},
         {"panel element", Vehicle + run + "[panel]\nat 1 s element 300 = 1\n", ":11:", "a panel element number is from 0 to 255"},
+        {"element expectation", Vehicle + run + "[expect]\nat end sound element 256 is on\n", ":11:",
+         "element number is from 0 to 255"},
+        {"element without number", Vehicle + run + "[expect]\nat end panel 3 is on\n", ":11:", "'element' after 'panel'"},
         {"trailing words", Vehicle + run + "[driver]\nat 1 s power 1 please\n", ":11:", "expected the end of the line, found 'please'"},
     };
     for (const auto& c : cases) {
@@ -155,5 +162,44 @@ TEST(ScenarioParser, MissingFileIsNamed) {
         FAIL() << "no error";
     } catch (const ScenarioError& error) {
         EXPECT_STREQ(error.what(), "no/such/file.scenario: the scenario file cannot be opened");
+    }
+}
+
+TEST(ScenarioParser, ElementsTheScenarioNamesAreWatched) {
+    Scenario scenario = Parse(Vehicle + "[run]\nend = 10 s\n[panel]\nat 1 s element 17 = 2\nat 2 s A4 = on\n"
+                                        "[expect]\nat 3 s panel element 100 is 3\nnever panel element 17 is on\n"
+                                        "at 4 s sound element 5 is looping\nby 5 s sound element 9 is play\n"
+                                        "always sound element 5 is off\nat end panel element 100 is at least 2\n");
+    EXPECT_EQ(scenario.WatchedPanel, (std::vector<int32_t>{17, 100}));
+    EXPECT_EQ(scenario.WatchedSound, (std::vector<int32_t>{5, 9}));
+    using Subject = Condition::Subject;
+    struct Expected {
+        Subject What;
+        int32_t Element;
+        bool ByValue;
+        bool On;
+        Condition::Compare Op;
+        double Value;
+    };
+    const Expected expected[] = {
+        {Subject::PanelElement, 100, true, true, Condition::Compare::Equal, 3},
+        {Subject::PanelElement, 17, false, true, Condition::Compare::Equal, 0},
+        {Subject::SoundElement, 5, true, true, Condition::Compare::Equal, 0},  // PlayLooping
+        {Subject::SoundElement, 9, true, true, Condition::Compare::Equal, 1},  // Play
+        {Subject::SoundElement, 5, false, false, Condition::Compare::Equal, 0},
+        {Subject::PanelElement, 100, true, true, Condition::Compare::AtLeast, 2},
+    };
+    ASSERT_EQ(scenario.Expectations.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(scenario.Expectations[i].Source.Text);
+        const Condition& c = *scenario.Expectations[i].Check;
+        EXPECT_EQ(c.What, expected[i].What);
+        EXPECT_EQ(c.Element, expected[i].Element);
+        EXPECT_EQ(c.ByValue, expected[i].ByValue);
+        if (!c.ByValue) {
+            EXPECT_EQ(c.On, expected[i].On);
+        }
+        EXPECT_EQ(c.Op, expected[i].Op);
+        EXPECT_EQ(c.Value, expected[i].Value);
     }
 }

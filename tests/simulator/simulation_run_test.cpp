@@ -106,6 +106,10 @@ TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
     TemporaryFolder folder;
     folder.Write("config/tables/pattern.csv", "0,0\n");
     folder.Write("config/.hidden", "x");
+    // The simulator's own output kept inside the configuration is no configuration.
+    folder.Write("config/sfats-sim-out/other/timeline.txt", "x");
+    folder.Write("config/earlier/.sfats-sim-output", "x");
+    folder.Write("config/earlier/frames.csv", "x");
     RunRecord run = RunText(folder, Head + "[run]\nend = 100 ms\n");
     fs::path module = folder.Root() / "out" / "module";
     EXPECT_EQ(run.ModuleCopy, module / "SfAts.dll");
@@ -114,6 +118,8 @@ TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
     EXPECT_TRUE(fs::exists(module / "tables" / "pattern.csv"));
     EXPECT_FALSE(fs::exists(module / "run.scenario"));
     EXPECT_FALSE(fs::exists(module / ".hidden"));
+    EXPECT_FALSE(fs::exists(module / "sfats-sim-out"));
+    EXPECT_FALSE(fs::exists(module / "earlier"));
 
     // A second run replaces the first; a folder the simulator did not write is left alone.
     folder.Write("out/module/stale.txt", "x");

@@ -8,6 +8,7 @@
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "tools/simulator/library_scope.hpp"
+#include "tools/simulator/number_conventions.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/text_format.hpp"
 
@@ -59,6 +60,7 @@ ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, const
     LoadResult load = LoadModule(moduleFile);
     ModuleConfiguration configuration = ReadModuleConfiguration(moduleFile, load.ReadKeys);
     configuration.LogLines = std::move(load.LogLines);
+    for (Finding& finding : NumberConventionFindings(configuration)) configuration.Findings.push_back(std::move(finding));
     configuration.LoadError = load.Error;
     // Each finding once.
     std::vector<Finding> unique;
@@ -90,6 +92,7 @@ std::string CheckReport(const ModuleConfiguration& configuration, const CheckOpt
     text += "Panel elements:  " + Numbers(configuration.Panel) + "\n";
     text += "Sound elements:  " + Numbers(configuration.Sound) + "\n";
     text += "Beacon numbers:  " + Numbers(configuration.Beacons) + "\n";
+    text += "Numbers:         " + NumberConventionsText() + " (the regional settings in effect)\n";
     if (configuration.StopPatternTablePath) {
         text += "Stop pattern:    " + *configuration.StopPatternTablePath + ", track 0: " +
                 std::to_string(configuration.StopPattern.size()) + " points";

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "parameter_files/ats_number_syntax.hpp"
+#include "parameter_files/ats_parser.hpp"
 #include "platform/locale.hpp"
 
 namespace simulator {
@@ -128,10 +129,7 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
         if (equals == std::string_view::npos && !kept.empty() && kept.front() == '[') {
             std::string written(TrimBlanks(content.substr(content.find('[') + 1)));
             if (!written.empty() && written.back() == ']') written = std::string(TrimBlanks(written.substr(0, written.size() - 1)));
-            std::string name;
-            for (char c : kept)
-                if (c != '[' && c != ']') name += c;
-            lowerSection = platform::ToLowerUser(name);
+            lowerSection = AtsParser::SectionName(kept);
             section = written;
             keyLines.clear();
             if (lowerSection.empty()) {

@@ -72,12 +72,12 @@ int Run(const std::vector<std::string>& arguments) {
             if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
             return arguments[++i];
         };
-        if (argument == "--module") module = fs::path(value());
-        else if (argument == "--out") output = fs::path(value());
+        if (argument == "--module") module = platform::PathFromUtf8(value());
+        else if (argument == "--out") output = platform::PathFromUtf8(value());
         else if (argument == "--quiet") quiet = true;
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
         else if (scenarioFile) throw UsageError("only one scenario file, please: " + argument);
-        else scenarioFile = fs::path(argument);
+        else scenarioFile = platform::PathFromUtf8(argument);
     }
     if (!scenarioFile) throw UsageError("run needs a scenario file");
 
@@ -103,8 +103,11 @@ int Run(const std::vector<std::string>& arguments) {
                   << "\n    " << result.Detail << "\n";
     }
     std::cerr << std::flush;
-    std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
-              << " expectations met\n";
+    if (results.empty())
+        std::cout << "No expectations: the scenario has no [expect] section, so the run checked nothing\n";
+    else
+        std::cout << (failed ? "FAILED: " : "OK: ") << results.size() - failed << " of " << results.size()
+                  << " expectations met\n";
     return failed ? ExitFailed : ExitPassed;
 }
 
@@ -117,14 +120,14 @@ int Check(const std::vector<std::string>& arguments) {
             options.Strict = true;
         } else if (argument == "--module") {
             if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
-            options.ModuleFileName = PathText(fs::path(arguments[++i]).filename());
+            options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
             if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
         } else if (!argument.empty() && argument[0] == '-') {
             throw UsageError("unknown option " + argument);
         } else if (folder) {
             throw UsageError("check needs exactly one module folder");
         } else {
-            folder = fs::path(argument);
+            folder = platform::PathFromUtf8(argument);
         }
     }
     if (!folder) throw UsageError("check needs exactly one module folder");

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/program_arguments.hpp"
+
 namespace simulator {
 namespace fs = std::filesystem;
 
@@ -18,13 +20,20 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
+// The folder where runs go unless told otherwise; never part of a configuration.
+constexpr const char* DefaultOutputName = "sfats-sim-out";
+
+// Copies the configuration: every file but scenarios and hidden entries, in
+// every folder but the simulator's own output (this run's, earlier runs' kept
+// in the folder, and the default output folder).
 void CopyConfiguration(const fs::path& from, const fs::path& to, const fs::path& output) {
     for (const auto& entry : fs::directory_iterator(from)) {
         const fs::path& source = entry.path();
         std::string name = PathText(source.filename());
         if (name.empty() || name.front() == '.') continue;
         fs::path canonical = fs::weakly_canonical(source);
-        if (IsInside(output, canonical)) continue;  // the outputs of runs kept inside the folder
+        if (IsInside(output, canonical)) continue;
+        if (entry.is_directory() && (name == DefaultOutputName || fs::exists(source / MarkerName))) continue;
         if (entry.is_directory()) {
             fs::create_directories(to / source.filename());
             CopyConfiguration(source, to / source.filename(), output);
@@ -35,10 +44,7 @@ void CopyConfiguration(const fs::path& from, const fs::path& to, const fs::path&
 }
 }  // namespace
 
-std::string PathText(const fs::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string PathText(const fs::path& path) { return platform::Utf8OfPath(path); }
 
 fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, const fs::path& configuration) {
     if (!fs::is_regular_file(moduleFile)) throw std::runtime_error("The module file does not exist: " + PathText(moduleFile));

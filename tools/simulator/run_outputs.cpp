@@ -58,23 +58,51 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
                 Padded(Fixed(last.Speed, 1), 7) + " km/h  end of the run (" + std::to_string(run.Frames.size()) +
                 " frames)\n";
     }
-    if (!results.empty()) {
+    if (results.empty()) {
+        text += "\nExpectations: none (the scenario has no [expect] section, so the run checks nothing)\n";
+    } else {
         size_t failed = 0;
         for (const auto& result : results) failed += result.Passed ? 0 : 1;
         text += "\nExpectations: " + std::to_string(results.size() - failed) + " of " + std::to_string(results.size()) +
                 " met\n";
         for (const auto& result : results)
             text += std::string(result.Passed ? "  ok      " : "  FAILED  ") + "line " + std::to_string(result.Source.Line) +
-                    ": " + result.Source.Text + "  (" + result.Detail + ")\n";
+                    ": " + result.Source.Text + (result.Detail.empty() ? "" : "  (" + result.Detail + ")") + "\n";
     }
     return text;
+}
+
+// The beacons the frame first saw ("<type>:<kinds>", kinds joined by "+"), and
+// the allowed speed of every check made at them, each joined by spaces.
+std::pair<std::string, std::string> BeaconCells(const RunRecord& run, const FrameRecord& frame) {
+    std::string beacons, allowed;
+    auto seenHere = [&](double location) {
+        for (const auto& beacon : run.Beacons)
+            if (beacon.TimeMs == frame.TimeMs && beacon.Location == location) return true;
+        return false;
+    };
+    for (const auto& beacon : run.Beacons) {
+        if (beacon.TimeMs != frame.TimeMs) continue;
+        std::string kinds = beacon.KindNames;
+        for (size_t at = kinds.find(", "); at != std::string::npos; at = kinds.find(", ", at)) kinds.replace(at, 2, "+");
+        beacons += (beacons.empty() ? "" : " ") + std::to_string(beacon.Data.Type) + (kinds.empty() ? "" : ":" + kinds);
+    }
+    for (const auto& check : run.Checks)
+        if (seenHere(check.BeaconLocation)) allowed += (allowed.empty() ? "" : " ") + Fixed(check.Limit, 1);
+    return {beacons, allowed};
 }
 
 std::string FramesCsv(const RunRecord& run) {
     std::string text =
         "time_s,location_m,speed_kmh,gradient_permille,driver_power,driver_brake,driver_reverser,power,brake,reverser,"
-        "emergency_brake,white_lamp,red_lamp,line_a4,line_e4,bell,chime,chime_left,chime_right,bell_on,chime_on,keys\n";
+        "emergency_brake,white_lamp,red_lamp,line_a4,line_e4,bell,chime,chime_left,chime_right,bell_on,chime_on,keys,"
+        "beacons,allowed_speed_kmh";
+    // The elements the scenario names.
+    for (int32_t element : run.WatchedPanel) text += ",panel_" + std::to_string(element);
+    for (int32_t element : run.WatchedSound) text += ",sound_" + std::to_string(element);
+    text += "\n";
     for (const auto& f : run.Frames) {
+        auto [beacons, allowed] = BeaconCells(run, f);
         std::string keys;
         for (int key = 0; key < 16; ++key)
             if (f.KeysDown & (1u << key)) keys += (keys.empty() ? "" : " ") + std::string(KeyNames[key]);
@@ -85,7 +113,10 @@ std::string FramesCsv(const RunRecord& run) {
                 (f.EmergencyBrake ? "1" : "0") + "," + std::to_string(f.WhiteLamp) + "," + std::to_string(f.RedLamp) +
                 "," + std::to_string(f.LineA4) + "," + std::to_string(f.LineE4) + "," + SoundName(f.Bell) + "," +
                 SoundName(f.Chime) + "," + SoundName(f.ChimeLeft) + "," + SoundName(f.ChimeRight) + "," +
-                (f.BellOn ? "1" : "0") + "," + (f.ChimeOn ? "1" : "0") + "," + keys + "\n";
+                (f.BellOn ? "1" : "0") + "," + (f.ChimeOn ? "1" : "0") + "," + keys + "," + beacons + "," + allowed;
+        for (int32_t value : f.Panel) text += "," + std::to_string(value);
+        for (int32_t value : f.Sound) text += "," + SoundName(value);
+        text += "\n";
     }
     return text;
 }

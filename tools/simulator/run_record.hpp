@@ -25,6 +25,9 @@ struct FrameRecord {
     bool BellOn = false, ChimeOn = false;                        // looping after the frame
     uint16_t KeysDown = 0;  // bit n: AtsKey n held during the frame
     bool EmergencyBrake = false;  // the returned brake is the emergency position
+    std::vector<int32_t> Panel;      // the values of RunRecord::WatchedPanel after the frame, in order
+    std::vector<int32_t> Sound;      // the instructions of RunRecord::WatchedSound in the frame
+    std::vector<bool> SoundLooping;  // whether each of them loops after the frame
 
     double Seconds() const { return TimeMs / 1000.0; }
 };
@@ -71,6 +74,19 @@ struct RunRecord {
     std::vector<RunEvent> Events;
     std::vector<BeaconPass> Beacons;
     std::vector<SpeedCheck> Checks;
+    std::vector<int32_t> WatchedPanel, WatchedSound;  // element numbers, from the scenario
 };
+
+// Fills frame's values of the watched elements from the arrays after the frame
+// (looping: per sound element, whether it loops).
+template <class Array, class Flags>
+void RecordWatchedElements(const RunRecord& run, FrameRecord& frame, const Array& panel, const Array& sound,
+                           const Flags& looping) {
+    for (int32_t element : run.WatchedPanel) frame.Panel.push_back(panel[static_cast<size_t>(element)]);
+    for (int32_t element : run.WatchedSound) {
+        frame.Sound.push_back(sound[static_cast<size_t>(element)]);
+        frame.SoundLooping.push_back(looping[static_cast<size_t>(element)]);
+    }
+}
 
 }  // namespace simulator

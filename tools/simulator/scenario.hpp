@@ -88,12 +88,16 @@ struct Condition {
         Speed,           // km/h, compared with Value
         Power,           // returned power notch, compared with Value
         Brake,           // returned brake notch, compared with Value
+        PanelElement,    // panel element Element: on/off (non-zero) or its value compared with Value
+        SoundElement,    // sound element Element: on/off (looping) or its instruction of the frame, Value
     };
     enum class Compare { Equal, Below, Above, AtLeast, AtMost };
     Subject What = Subject::EmergencyBrake;
     bool On = true;  // for the on/off subjects
     Compare Op = Compare::Equal;
     double Value = 0;
+    int32_t Element = 0;    // PanelElement, SoundElement
+    bool ByValue = false;   // PanelElement, SoundElement: compare the value, not on/off
 };
 
 struct Expectation {
@@ -109,11 +113,14 @@ struct Expectation {
         StopsBefore,   // the train comes to a stand after moving, its front not having reached Location
         StopsBetween,  // a stand after moving lies in [Location, Until)
         Passes,        // the front reaches Location
+        Between,       // some frame from Begin up to End
+        After,         // some frame from Begin on
     };
     When Kind = When::AtEnd;
     double Time = 0;      // s
     double Location = 0;  // m
     double Until = 0;     // s for During, m for StopsBetween
+    Trigger Begin, End;   // Between and After: a time or a location each
     std::optional<Condition> Check;  // absent for the train movement kinds
     SourceLine Source;
 };
@@ -135,6 +142,8 @@ struct Scenario {
     std::optional<std::filesystem::path> Module;  // absolute
     std::filesystem::path Configuration;          // folder, absolute
     std::vector<Expectation> Expectations;
+    // Elements the scenario names (expectations, [panel] items): recorded in every frame.
+    std::vector<int32_t> WatchedPanel, WatchedSound;
 };
 
 }  // namespace simulator

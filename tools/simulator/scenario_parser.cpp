@@ -7,8 +7,11 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 
+#include "platform/program_arguments.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 
 namespace simulator {
@@ -391,7 +394,7 @@ private:
     std::filesystem::path PathValue(const std::string& content) {
         std::string text = Trim(content.substr(content.find('=') + 1));
         if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-        std::filesystem::path path(text);
+        std::filesystem::path path = platform::PathFromUtf8(text);
         if (path.is_relative()) path = _scenario.File.parent_path() / path;
         return path.lexically_normal();
     }
@@ -605,6 +608,16 @@ private:
         _scenario.Panel.push_back({trigger, panel, source});
     }
 
+    // A sound instruction by name: stop, play, playlooping (or looping), continue.
+    static std::optional<int32_t> SoundInstructionNamed(const std::string& word) {
+        std::string lower = Lower(word);
+        if (lower == "stop") return AtsSoundControlInstruction::Stop;
+        if (lower == "play") return AtsSoundControlInstruction::Play;
+        if (lower == "playlooping" || lower == "looping") return AtsSoundControlInstruction::PlayLooping;
+        if (lower == "continue") return AtsSoundControlInstruction::Continue;
+        return std::nullopt;
+    }
+
     int32_t ElementNumber(Words& words) {
         int32_t element = words.Integer("a panel element number from 0 to 255");
         if (element < 0 || element > 255) Fail(words.Source(), "a panel element number is from 0 to 255");
@@ -623,9 +636,7 @@ private:
             else if (words.Accept("off")) condition.On = false;
             else words.Expected("'on' or 'off'");
         };
-        auto compare = [&](Subject subject, bool withSpeed) {
-            condition.What = subject;
-            words.Expect("is", "'is' and a value");
+        auto comparison = [&](bool withSpeed) {
             using Compare = Condition::Compare;
             if (words.Accept("below")) condition.Op = Compare::Below;
             else if (words.Accept("above")) condition.Op = Compare::Above;
@@ -638,6 +649,11 @@ private:
                 condition.Value = words.QuantityOf({Unit::KilometresPerHour}, "a speed such as '30 km/h'").Value;
             else
                 condition.Value = words.Integer("a whole number");
+        };
+        auto compare = [&](Subject subject, bool withSpeed) {
+            condition.What = subject;
+            words.Expect("is", "'is' and a value");
+            comparison(withSpeed);
         };
         if (words.Accept("emergency")) {
             words.Expect("brake", "'brake' after 'emergency'");
@@ -662,6 +678,25 @@ private:
             compare(Subject::Speed, true);
         } else if (words.Accept("power")) {
             compare(Subject::Power, false);
+        } else if (words.Peek() == "panel" || words.Peek() == "sound") {
+            bool panel = words.Accept("panel");
+            if (!panel) words.Next("");
+            words.Expect("element", std::string("'element' after '") + (panel ? "panel" : "sound") + "'");
+            condition.What = panel ? Subject::PanelElement : Subject::SoundElement;
+            condition.Element = ElementNumber(words);
+            words.Expect("is", "'is' and a value");
+            if (words.Accept("on")) {
+                condition.On = true;
+            } else if (words.Accept("off")) {
+                condition.On = false;
+            } else if (!panel && SoundInstructionNamed(words.Peek())) {
+                condition.ByValue = true;
+                condition.Value = *SoundInstructionNamed(words.Peek());
+                words.Next("");
+            } else {
+                condition.ByValue = true;
+                comparison(false);
+            }
         } else if (words.Accept("brake")) {
             if (words.Peek() == "is") {
                 Words probe = words;
@@ -676,7 +711,8 @@ private:
             compare(Subject::Brake, false);
         } else {
             words.Expected(
-                "what to check: emergency brake, white lamp, red lamp, bell, chime, train, speed, power, or brake");
+                "what to check: emergency brake, white lamp, red lamp, bell, chime, train, speed, power, brake, "
+                "panel element <n> or sound element <n>");
         }
         return condition;
     }
@@ -698,8 +734,15 @@ private:
         expectation.Source = source;
         using When = Expectation::When;
         const std::string whenList =
-            "an expectation: 'at <time|location>', 'by <time|location>', 'from <time> to <time>', 'at end', "
-            "'always', 'never', or 'train stops before|between …' / 'train passes …'";
+            "an expectation: 'at <time|location>', 'by <time|location>', 'between <time|location> and "
+            "<time|location>', 'after <time|location>', 'from <time> to <time>', 'at end', 'always', 'never', or "
+            "'train stops before|between …' / 'train passes …'";
+        auto bound = [&](const std::string& example) {
+            Quantity when = words.QuantityOf({Unit::Seconds, Unit::Milliseconds, Unit::Metres},
+                                             "a time such as '" + example + " s' or a location such as '" + example +
+                                                 "0 m'");
+            return when.IsTime() ? Trigger{Trigger::Kind::Time, when.Base()} : Trigger{Trigger::Kind::Location, when.Value};
+        };
         if (words.Accept("train") || words.Peek() == "stops" || words.Peek() == "passes") {
             if (words.Accept("stops")) {
                 if (words.Accept("before")) {
@@ -726,6 +769,16 @@ private:
                 expectation.Kind = When::Always;
             } else if (words.Accept("never")) {
                 expectation.Kind = When::Never;
+            } else if (words.Accept("between")) {
+                expectation.Kind = When::Between;
+                expectation.Begin = bound("12");
+                words.Expect("and", "'and' and where the span ends");
+                expectation.End = bound("30");
+                if (expectation.Begin.Type == expectation.End.Type && expectation.End.Value < expectation.Begin.Value)
+                    Fail(source, "the span must not end before it begins");
+            } else if (words.Accept("after")) {
+                expectation.Kind = When::After;
+                expectation.Begin = bound("12");
             } else if (words.Accept("from")) {
                 expectation.Kind = When::During;
                 expectation.Time = words.QuantityOf({Unit::Seconds, Unit::Milliseconds}, "a time such as '2 s'").Base();
@@ -773,8 +826,25 @@ private:
         return SourceLine{_fileName, found == _sectionLines.end() ? 0 : found->second, ""};
     }
 
+    // The elements the scenario names, each once and in ascending order.
+    void CollectWatchedElements() {
+        std::set<int32_t> panel, sound;
+        for (const auto& expectation : _scenario.Expectations) {
+            if (!expectation.Check) continue;
+            if (expectation.Check->What == Condition::Subject::PanelElement) panel.insert(expectation.Check->Element);
+            if (expectation.Check->What == Condition::Subject::SoundElement) sound.insert(expectation.Check->Element);
+        }
+        for (const auto& item : _scenario.Panel) {
+            const auto& action = std::get<PanelAction>(item.What);
+            if (action.Which == PanelAction::Target::Element) panel.insert(action.Element);
+        }
+        _scenario.WatchedPanel.assign(panel.begin(), panel.end());
+        _scenario.WatchedSound.assign(sound.begin(), sound.end());
+    }
+
     void Finish() {
         AtsVehicleSpec& vehicle = _scenario.Vehicle;
+        CollectWatchedElements();
         if (!_sectionLines.count("vehicle")) Fail(SectionSource(""), "the scenario has no [vehicle] section");
         for (const char* key : {"brake notches", "power notches"})
             if (!_vehicleLines.count(key))
@@ -829,12 +899,12 @@ private:
 }  // namespace
 
 Scenario ParseScenario(std::string_view text, const std::filesystem::path& file) {
-    return Parser(std::filesystem::absolute(file).lexically_normal(), file.string()).Parse(text);
+    return Parser(std::filesystem::absolute(file).lexically_normal(), platform::Utf8OfPath(file)).Parse(text);
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
-    if (!stream) throw ScenarioError(file.string() + ": the scenario file cannot be opened");
+    if (!stream) throw ScenarioError(platform::Utf8OfPath(file) + ": the scenario file cannot be opened");
     std::ostringstream text;
     text << stream.rdbuf();
     return ParseScenario(text.str(), file);

@@ -54,6 +54,8 @@ public:
         : _scenario(scenario), _train(scenario.Train, scenario.Vehicle) {
         _record.ScenarioFile = scenario.File;
         _record.Title = scenario.Title;
+        _record.WatchedPanel = scenario.WatchedPanel;
+        _record.WatchedSound = scenario.WatchedSound;
         _record.ModuleSource = settings.Module;
         _record.RunFolder = settings.Output;
         _record.Vehicle = scenario.Vehicle;
@@ -426,6 +428,7 @@ private:
         frame.ChimeOn = Read(_looping, _chime);
         frame.KeysDown = _keysDown;
         frame.EmergencyBrake = returned.Brake == _emergency;
+        RecordWatchedElements(_record, frame, _panel, _sound, _looping);
         _record.Frames.push_back(frame);
         ReportChanges(frame);
         return returned;

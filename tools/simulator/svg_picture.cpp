@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_outputs.hpp"
@@ -16,6 +18,10 @@ constexpr double Right = 30;
 constexpr double PlotWidth = Width - Left - Right;
 constexpr double StripHeight = 12;
 constexpr double StripGap = 5;
+constexpr size_t TitleLineLength = 150;
+constexpr int LabelRows = 3;
+constexpr double LabelRowHeight = 12;
+constexpr double LabelCharWidth = 5.4;  // of the 9-pixel font
 
 std::string Escape(const std::string& text) {
     std::string out;
@@ -51,7 +57,28 @@ struct Strip {
     std::string Label;
     std::string Colour;
     std::function<double(const FrameRecord&)> Level;  // 0 off, up to 1 fully on
+    std::function<int32_t(const FrameRecord&)> Value = nullptr;  // written on each bar that has room (notches)
 };
+
+// Splits text at blanks into lines of at most width characters (a longer word stands alone).
+std::vector<std::string> Wrapped(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
 
 class Picture {
 public:
@@ -59,36 +86,38 @@ public:
 
     std::string Draw() {
         const auto& frames = _run.Frames;
-        double top = 50;
         std::string body;
         body += Text(Left, 22, "SfAts simulator: " + PathText(_run.ScenarioFile.filename()), 15, "start", "bold");
-        std::string title = _run.Title;
-        if (title.size() > 170) title = title.substr(0, 167) + "...";
-        if (!title.empty()) body += Text(Left, 40, title, 11, "start");
-        if (frames.empty()) return Finish(body, 80);
+        double titleY = 40;
+        for (const auto& line : Wrapped(_run.Title, TitleLineLength)) {
+            body += Text(Left, titleY, line, 11, "start");
+            titleY += 14;
+        }
+        if (frames.empty()) return Finish(body, titleY + 40);
+        // Room for the rows of beacon labels above each plot.
+        double top = titleY + LabelRows * LabelRowHeight + 4;
 
         // Speed over distance.
         Axis x = DistanceAxis();
         Axis speed{0, SpeedMaximum(), top + 300, top};
         body += Frame(x, speed, "location (m)", "speed (km/h)");
-        body += Beacons(x, speed);
+        body += Beacons(x, speed, [](const BeaconPass& b) { return b.Location; },
+                        [](const BeaconPass& b) { return Fixed(b.Location, 0) + " m"; });
         body += Checks(x, speed);
         body += Polyline(frames, [](const FrameRecord& f) { return f.Location; },
                          [](const FrameRecord& f) { return std::abs(f.Speed); }, x, speed, "#1f5fbf", 1.8);
         double y = top + 300 + 40;
         body += Strips(y, x, [](const FrameRecord& f) { return f.Location; }, "along the distance");
-        y += StripBlockHeight() + 60;
+        y += StripBlockHeight() + 60 + LabelRows * LabelRowHeight;
 
         // The same over time.
         Axis time{0, std::max(frames.back().Seconds(), 0.001), Left, Left + PlotWidth};
         Axis speedOverTime{0, speed.Max, y + 160, y};
         body += Frame(time, speedOverTime, "time (s)", "speed (km/h)");
+        body += Beacons(time, speedOverTime, [](const BeaconPass& b) { return b.TimeMs / 1000.0; },
+                        [](const BeaconPass& b) { return Fixed(b.TimeMs / 1000.0, 1) + " s"; });
         body += Polyline(frames, [](const FrameRecord& f) { return f.Seconds(); },
                          [](const FrameRecord& f) { return std::abs(f.Speed); }, time, speedOverTime, "#1f5fbf", 1.5);
-        for (const auto& beacon : _run.Beacons) {
-            double px = time.Map(beacon.TimeMs / 1000.0);
-            body += Line(px, y, px, y + 160, "#888", 0.8, "3,3");
-        }
         y += 160 + 40;
         body += Strips(y, time, [](const FrameRecord& f) { return f.Seconds(); }, "over time");
         y += StripBlockHeight() + 20;
@@ -101,15 +130,18 @@ private:
         double emergency = _run.Vehicle.BrakeNotches + 1;
         double powerNotches = std::max(1, _run.Vehicle.PowerNotches);
         return {
+            {"S key held", "#444", [](const FrameRecord& f) { return (f.KeysDown & 1u) != 0 ? 1.0 : 0.0; }},
             {"white lamp", "#b8b8b8", [](const FrameRecord& f) { return f.WhiteLamp != 0 ? 1.0 : 0.0; }},
             {"red lamp", "#d62728", [](const FrameRecord& f) { return f.RedLamp != 0 ? 1.0 : 0.0; }},
             {"bell", "#ff7f0e", [](const FrameRecord& f) { return f.BellOn ? 1.0 : 0.0; }},
             {"chime", "#9467bd", [](const FrameRecord& f) { return f.ChimeOn ? 1.0 : 0.0; }},
             {"emergency brake", "#8c1010", [](const FrameRecord& f) { return f.EmergencyBrake ? 1.0 : 0.0; }},
             {"brake notch", "#2ca02c",
-             [emergency](const FrameRecord& f) { return std::clamp(f.Returned.Brake / emergency, 0.0, 1.0); }},
+             [emergency](const FrameRecord& f) { return std::clamp(f.Returned.Brake / emergency, 0.0, 1.0); },
+             [](const FrameRecord& f) { return f.Returned.Brake; }},
             {"power notch", "#17becf",
-             [powerNotches](const FrameRecord& f) { return std::clamp(f.Returned.Power / powerNotches, 0.0, 1.0); }},
+             [powerNotches](const FrameRecord& f) { return std::clamp(f.Returned.Power / powerNotches, 0.0, 1.0); },
+             [](const FrameRecord& f) { return f.Returned.Power; }},
         };
     }
 
@@ -139,6 +171,9 @@ private:
                     out += "<rect x=\"" + Number(x0) + "\" y=\"" + Number(y) + "\" width=\"" + Number(x1 - x0) +
                            "\" height=\"" + Number(StripHeight) + "\" fill=\"" + strip.Colour + "\" fill-opacity=\"" +
                            Fixed(0.25 + 0.75 * level, 2) + "\"/>\n";
+                    if (strip.Value && x1 - x0 >= 14)
+                        out += Text((x0 + x1) / 2, y + StripHeight - 2.5, std::to_string(strip.Value(frames[i])), 9,
+                                    "middle");
                 }
                 i = end;
             }
@@ -196,15 +231,25 @@ private:
         return out;
     }
 
-    std::string Beacons(const Axis& x, const Axis& y) {
+    // A dashed line per beacon, labelled above the plot with its kinds and where
+    // (or when) it was passed; labels that would overlap go to the next row.
+    std::string Beacons(const Axis& x, const Axis& y, double (*position)(const BeaconPass&),
+                        std::string (*where)(const BeaconPass&)) {
         std::string out;
+        std::vector<double> rowEnds(LabelRows, -1e9);
         for (const auto& beacon : _run.Beacons) {
-            double px = x.Map(beacon.Location);
-            std::string label = beacon.KindNames.empty() ? "type " + std::to_string(beacon.Data.Type) : beacon.KindNames;
+            double px = x.Map(position(beacon));
+            std::string label = (beacon.KindNames.empty() ? "type " + std::to_string(beacon.Data.Type) : beacon.KindNames) +
+                                " " + where(beacon);
             out += Line(px, y.From, px, y.To, "#555", 1.0, "4,3");
-            out += "<text x=\"" + Number(px + 3) + "\" y=\"" + Number(y.To + 4) + "\" font-size=\"9\" fill=\"#333\" "
-                   "transform=\"rotate(90 " + Number(px + 3) + " " + Number(y.To + 4) + ")\">" +
-                   Escape(label + " @ " + Fixed(beacon.Location, 0) + " m") + "</text>\n";
+            double width = label.size() * LabelCharWidth;
+            size_t row = 0;
+            while (row + 1 < rowEnds.size() && rowEnds[row] > px - 2) ++row;
+            rowEnds[row] = px + width;
+            double py = y.To - 4 - (LabelRows - 1 - row) * LabelRowHeight;
+            out += Line(px, py + 2, px, y.To, "#bbb", 0.6);
+            out += "<text x=\"" + Number(px + 2) + "\" y=\"" + Number(py) + "\" font-size=\"9\" fill=\"#333\">" +
+                   Escape(label) + "</text>\n";
         }
         return out;
     }
@@ -213,13 +258,21 @@ private:
         std::string out;
         for (const auto& check : _run.Checks) {
             if (check.Type == SpeedCheck::Kind::StopPattern) {
+                // The pattern matters until the train stands or passes the stop point.
+                double until = check.StopPoint;
+                for (const auto& frame : _run.Frames)
+                    if (frame.Location >= check.Location && frame.Speed == 0) {
+                        until = std::min(until, frame.Location);
+                        break;
+                    }
                 std::string points;
                 for (const auto& point : check.Curve)
-                    points += Number(x.Map(point.Distance)) + "," + Number(y.Map(std::min(point.Speed, y.Max))) + " ";
+                    if (point.Distance <= until + 1e-9)
+                        points += Number(x.Map(point.Distance)) + "," + Number(y.Map(std::min(point.Speed, y.Max))) + " ";
                 out += "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#e08a00\" stroke-width=\"1.6\"/>\n";
                 double stop = x.Map(check.StopPoint);
                 out += Line(stop, y.From, stop, y.To, "#e08a00", 1.0, "2,2");
-                out += Text(stop - 3, y.To + 12, "stop point", 9, "end");
+                out += Text(stop - 3, y.From - 4, "stop point", 9, "end");
             } else {
                 double px = x.Map(check.Location);
                 double py = y.Map(check.Limit);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks a win32 package as a user receives it (run by scripts/test after
+# scripts/package): unpacks it into a fresh folder and, under Wine,
+#   - checks the packaged module folder with the packaged checker (check --strict),
+#   - runs a shipped scenario with the packaged simulator against the packaged DLL,
+#   - runs the export-level tests (tests/module, built by the win32 preset) against the packaged DLL,
+#   - checks the DLL file: exactly the 16 exports by name and ordinal, only system DLLs imported,
+#     Elapse popping 52 bytes, and a size of at most 1 MB.
+#
+#   tests/package/check_package.sh dist/SfAts-<version>-win32.zip
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/env.sh
+package=$(realpath "$1")
+name=$(basename "$package" .zip)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+(cd "$scratch" && cmake -E tar xf "$package")
+folder=$scratch/$name
+[ -f "$folder/module/SfAts.dll" ] || { echo "check_package: no module/SfAts.dll in $package" >&2; exit 1; }
+
+echo "== package test: check --strict on the packaged module folder"
+(cd "$folder" && wine tools/sfats-sim.exe check --strict module)
+
+echo "== package test: a shipped scenario against the packaged DLL"
+(cd "$folder" && wine tools/sfats-sim.exe run scenarios/long_beacon.scenario --module module/SfAts.dll \
+   --out "$scratch/run" --quiet)
+
+echo "== package test: the export-level tests against the packaged DLL"
+SFATS_MODULE="$folder/module/SfAts.dll" SFATS_PASS_THROUGH_MODULE="$(realpath build/win32/module/PassThrough.dll)" \
+  wine build/win32/tests/module_tests.exe --gtest_brief=1
+
+echo "== package test: the DLL file"
+cmake -DMODULE="$folder/module/SfAts.dll" -DTOOL=i686-w64-mingw32-objdump -DKIND=dll32 \
+  -P tests/module/check_module_binary.cmake
+size=$(stat -c %s "$folder/module/SfAts.dll")
+if [ "$size" -gt 1048576 ]; then
+  echo "check_package: SfAts.dll holds $size bytes, more than 1 MB" >&2
+  exit 1
+fi
+echo "== package test: $name passed (SfAts.dll: $size bytes)"

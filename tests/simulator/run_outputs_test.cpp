@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/simulator/run_outputs.hpp"
+
+using namespace simulator;
+
+namespace {
+// A train at 36 km/h (1 m per 100 ms) from 12.4 m that brakes to a stand at
+// 20.7 m; a stop-pattern beacon at 14.4 m with its stop point at 30.4 m.
+RunRecord StoppingRun() {
+    RunRecord run;
+    run.Vehicle = AtsVehicleSpec{8, 5, 1, 6, 4};
+    const double locations[] = {12.4, 13.4, 14.4, 15.4, 17.0, 18.9, 20.1, 20.7, 20.7, 20.7};
+    for (int i = 0; i < 10; ++i) {
+        FrameRecord frame;
+        frame.TimeMs = 1300 + 100 * i;
+        frame.Location = locations[i];
+        frame.Speed = i < 7 ? 36.0 - 5.0 * i : 0.0;
+        frame.KeysDown = i == 4 ? 1u : 0u;  // S held
+        frame.Returned.Brake = i >= 4 ? 6 : 0;
+        run.Frames.push_back(frame);
+    }
+    run.Beacons.push_back(BeaconPass{1500, 14.4, AtsBeaconData{50, 0, 16.0f, 0}, "SpeedLimitBySignal"});
+    SpeedCheck check;
+    check.Location = 14.4;
+    check.BeaconLocation = 14.4;
+    check.StopPoint = 30.4;
+    check.Limit = 25;
+    check.Speed = 26;
+    for (int i = 0; i <= 16; ++i) check.Curve.push_back({14.4 + i, 25.0 - i});
+    run.Checks.push_back(check);
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+}  // namespace
+
+TEST(RunOutputs, TimelineSaysWhenThereIsNothingToCheckAndShowsNoEmptyDetail) {
+    RunRecord run = StoppingRun();
+    EXPECT_NE(TimelineText(run, {}).find("Expectations: none (the scenario has no [expect] section"),
+              std::string::npos);
+    ExpectationResult passed{SourceLine{"x.scenario", 7, "never the bell is on"}, true, ""};
+    std::string text = TimelineText(run, {passed});
+    EXPECT_NE(text.find("  ok      line 7: never the bell is on\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("()"), std::string::npos) << text;
+}
+
+TEST(RunOutputs, FramesCsvNamesTheBeaconsOfEachFrameAndTheAllowedSpeedOfTheirChecks) {
+    RunRecord run = StoppingRun();
+    run.Beacons.push_back(BeaconPass{1500, 14.4, AtsBeaconData{55, 0, 0.0f, 40}, "Long, SpeedLimitImmediately"});
+    std::vector<std::string> lines = Lines(FramesCsv(run));
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_NE(lines[0].find(",keys,beacons,allowed_speed_kmh"), std::string::npos) << lines[0];
+    // The frame at 1.5 s first saw both beacons; the others saw none.
+    EXPECT_EQ(lines[3].substr(0, 6), "1.500,");
+    const std::string cells = ",50:SpeedLimitBySignal 55:Long+SpeedLimitImmediately,25.0";
+    EXPECT_EQ(lines[3].substr(lines[3].size() - cells.size()), cells) << lines[3];  // the one check, once
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 2), ",,") << lines[2];
+
+    // A column for every element the scenario names, with the frame's value.
+    run.WatchedPanel = {17};
+    run.WatchedSound = {5};
+    for (auto& frame : run.Frames) {
+        frame.Panel = {frame.TimeMs / 100};
+        frame.Sound = {frame.TimeMs == 1500 ? 0 : 2};
+        frame.SoundLooping = {false};
+    }
+    lines = Lines(FramesCsv(run));
+    EXPECT_NE(lines[0].find(",allowed_speed_kmh,panel_17,sound_5"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[3].find(",25.0,15,PlayLooping"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(",,16,Continue"), std::string::npos) << lines[4];
+}
+
+TEST(RunOutputs, PictureDrawsThePatternUntilTheStandWrapsTheTitleAndLabelsBothPlots) {
+    RunRecord run = StoppingRun();
+    run.Title = std::string(40, 'a') + " " + std::string(60, 'b') + " " + std::string(70, 'c') + " end";
+    std::string svg = PictureSvg(run);
+
+    // Every word of the title stands in the picture, on two lines.
+    for (const char* word : {"aaaa", "bbbb", "cccc", " end<"}) EXPECT_NE(svg.find(word), std::string::npos) << word;
+    EXPECT_EQ(svg.find("..."), std::string::npos);
+
+    // The beacon is labelled over distance and over time.
+    EXPECT_NE(svg.find(">SpeedLimitBySignal 14 m<"), std::string::npos);
+    EXPECT_NE(svg.find(">SpeedLimitBySignal 1.5 s<"), std::string::npos);
+
+    // The pattern's curve has points from 14.4 m up to the stand at 20.7 m only: 7 of its 17.
+    std::smatch curve;
+    ASSERT_TRUE(std::regex_search(svg, curve, std::regex("<polyline points=\"([^\"]*)\" fill=\"none\" stroke=\"#e08a00\"")));
+    std::stringstream points(curve[1].str());
+    int count = 0;
+    for (std::string point; points >> point;) ++count;
+    EXPECT_EQ(count, 7);
+
+    // The S key has a strip, and the brake notch strip carries its value.
+    EXPECT_NE(svg.find(">S key held<"), std::string::npos);
+    EXPECT_NE(svg.find("font-weight=\"normal\">6</text>"), std::string::npos);
+}

@@ -218,8 +218,6 @@ TEST(ConfigurationCheck, ATextInTheEncodingItsHeaderNamesIsRead) {
         << AllFindings(configuration);
 }
 
-#ifndef _WIN32
-// Windows' code-page conversion replaces what it cannot decode without saying so.
 TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
     ModuleConfiguration configuration = CheckFiles("Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
                                                    "; \x85\x40 is no character of Shift_JIS\n",
@@ -230,7 +228,6 @@ TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
               std::string::npos)
         << all;
 }
-#endif
 
 TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
     TemporaryFolder folder;

@@ -9,10 +9,10 @@
 
 #include "benchmarks/support/allocation_counter.hpp"
 #include "benchmarks/support/built_modules.hpp"
+#include "benchmarks/support/frame_measurement.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_debug.hpp"
 #include "runtime/ats_module.hpp"
-#include "tools/driver/frame_scenario.hpp"
 #include "tools/driver/scratch_module.hpp"
 #include "tools/host/host_module.hpp"
 
@@ -26,14 +26,7 @@ void Frames(benchmark::State& state, FrameScenario scenario, const char* level) 
     scratch.Write("PluginParameters.txt", Parameters(level));
     scratch.Write("stop_pattern.txt", ScratchModule::DefaultTable);
     HostModule host(scratch.Path().string());
-    host.Load();
-    FrameScenarioRun<HostModule> run(host, scenario);
-    bool reached = run.Start();
-    long long before = allocation_counter::Count();
-    for (auto _ : state) benchmark::DoNotOptimize(run.Frame());
-    state.counters["allocs/frame"] = allocation_counter::PerIteration(state, before);
-    state.counters["reached"] = reached ? 1 : 0;
-    host.Dispose();
+    frame_measurement::MeasureFrames(state, host, scenario);
 }
 
 void ElapseLogFileErrorIdle(benchmark::State& state) { Frames(state, FrameScenario::Idle, "Error"); }

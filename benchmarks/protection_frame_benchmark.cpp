@@ -11,6 +11,7 @@
 
 #include "benchmarks/support/allocation_counter.hpp"
 #include "benchmarks/support/built_modules.hpp"
+#include "benchmarks/support/frame_measurement.hpp"
 #include "tools/driver/frame_scenario.hpp"
 #include "tools/driver/scratch_module.hpp"
 #include "tools/host/host_module.hpp"
@@ -24,14 +25,7 @@ using built_modules::TrivialModule;
 void Frames(benchmark::State& state, const std::string& module, FrameScenario scenario) {
     ScratchModule scratch(module, ShippedSettings());
     HostModule host(scratch.Path().string());
-    host.Load();
-    FrameScenarioRun<HostModule> run(host, scenario);
-    bool reached = run.Start();
-    long long before = allocation_counter::Count();
-    for (auto _ : state) benchmark::DoNotOptimize(run.Frame());
-    state.counters["allocs/frame"] = allocation_counter::PerIteration(state, before);
-    state.counters["reached"] = reached ? 1 : 0;
-    host.Dispose();
+    frame_measurement::MeasureFrames(state, host, scenario);
 }
 
 void ElapseTrivialIdle(benchmark::State& state) { Frames(state, TrivialModule(), FrameScenario::Idle); }

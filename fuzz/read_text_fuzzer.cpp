@@ -20,6 +20,8 @@ const std::string& FilePath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A new file each time: truncating the old one makes the file system write it out to disk.
+    std::remove(FilePath().c_str());
     FILE* file = std::fopen(FilePath().c_str(), "wb");
     if (file == nullptr) return 0;
     std::fwrite(data, 1, size, file);

@@ -1,20 +1,8 @@
 // The 16 entry points the host calls, by name and by ordinals 1 to 16 in this
 // order. Each forwards to AtsCore, which lets no error out.
 #include "module/module_behaviours.hpp"
+#include "module/module_export.hpp"
 #include "runtime/ats_core.hpp"
-
-// The host's calling convention: stdcall on 32-bit Windows. Attributes cannot
-// be passed around by a function, so these two stay macros. On Windows the
-// .def file names the exports; "used" keeps them through link-time
-// optimisation, which does not see that the .def file asks for them (without
-// it the export table of a release build points at nothing).
-#if defined(_WIN32)
-#define ATS_EXPORT __attribute__((used))
-#define ATS_CALL __stdcall
-#else
-#define ATS_EXPORT __attribute__((visibility("default")))
-#define ATS_CALL
-#endif
 
 extern "C" {
 ATS_EXPORT void ATS_CALL Load() { AtsCore::Load(ModuleBehaviours()); }

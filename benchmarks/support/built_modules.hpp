@@ -1,7 +1,8 @@
 #pragma once
 // The modules a benchmark loads through the exports: SFATS_MODULE,
-// SFATS_PASS_THROUGH_MODULE and SFATS_TRIVIAL_MODULE in the environment, else
-// the ones this build made; and the shipped settings that go next to them.
+// SFATS_PASS_THROUGH_MODULE, SFATS_TRIVIAL_MODULE and SFATS_RECORDER_MODULE in
+// the environment, else the ones this build made; and the shipped settings
+// that go next to them.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@ inline std::string ModulePath(const char* variable, const char* built) {
 }
 
 inline std::string SfAtsModule() { return ModulePath("SFATS_MODULE", SFATS_BUILT_MODULE); }
+inline std::string RecorderModule() { return ModulePath("SFATS_RECORDER_MODULE", SFATS_BUILT_RECORDER_MODULE); }
 inline std::string PassThroughModule() {
     return ModulePath("SFATS_PASS_THROUGH_MODULE", SFATS_BUILT_PASS_THROUGH_MODULE);
 }

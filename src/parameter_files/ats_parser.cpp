@@ -63,6 +63,13 @@ void AtsParser::Trim(std::string_view line, std::string& cleaned) {
     cleaned.append(value.substr(platform::LeadingWhiteSpaceLength(value)));
 }
 
+std::string AtsParser::SectionName(std::string_view headerLine) {
+    std::string name;
+    for (char c : headerLine)
+        if (c != '[' && c != '|' && c != ']') name += c;
+    return platform::ToLowerUser(name);
+}
+
 AtsIni AtsParser::ParseIni(const std::string& path, const AtsReadFunction& readFunction) {
     std::string body = readFunction(path);
     return ParseIni(body, path);
@@ -87,10 +94,7 @@ AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
         if (line.front() == '[') {
             closeSection();
             pairs = AtsIni::Section::PairMap();
-            std::string name;
-            for (char c : line)
-                if (c != '[' && c != '|' && c != ']') name += c;
-            sectionName = platform::ToLowerUser(name);
+            sectionName = SectionName(line);
             return;
         }
         size_t equals = line.find('=');

@@ -29,6 +29,10 @@ struct AtsParser {
     // MaximumTableColumns values.
     static AtsTable ParseTable(std::string_view body, std::string_view path = {});
 
+    // The section a cleaned header line (one that begins with "[") names:
+    // without any "[", "|" and "]", lower-cased.
+    static std::string SectionName(std::string_view headerLine);
+
 private:
     friend struct AtsParserAccess;  // tests
     // Cuts the comment and removes blanks (see the .cpp); writes into cleaned.

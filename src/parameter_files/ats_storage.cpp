@@ -55,33 +55,13 @@ std::optional<std::string> FirstLine(std::string_view bytes) {
     }
 }
 
-// "bvets.+|version .+", searched anywhere in the line.
-bool IsHeader(std::string_view lowerLine) {
-    auto followedByMore = [&](std::string_view word) {
-        size_t at = lowerLine.find(word);
-        return at != std::string_view::npos && at + word.size() < lowerLine.size();
-    };
-    return followedByMore("bvets") || followedByMore("version ");
-}
-
-// The encoding name of a header line: from after its first ":" to the first
-// "," after that (or the end); nullopt without ":". A "," before the ":" does
-// not end the name.
-std::optional<std::string> EncodingName(std::string_view line) {
-    size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    size_t start = colon + 1;
-    size_t comma = line.find(',', start);
-    return std::string(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-}
-
 // Both passes read the bytes of the one opening of the file.
 std::string DecodeText(const std::string& bytes, const std::string& resolved) {
     std::optional<std::string> firstLine = FirstLine(bytes);
-    bool hasHeader = firstLine && IsHeader(platform::ToLowerUser(*firstLine));
+    bool hasHeader = firstLine && AtsStorage::IsHeaderLine(platform::ToLowerUser(*firstLine));
     std::optional<platform::CharacterSet> characterSet;
     if (hasHeader) {
-        if (std::optional<std::string> name = EncodingName(*firstLine)) {
+        if (std::optional<std::string> name = AtsStorage::HeaderEncodingName(*firstLine)) {
             characterSet = platform::CharacterSet::Find(*name);
             if (!characterSet)
                 throw InvalidArgumentError("AtsStorage: The encoding '" + platform::Abbreviated(*name) +
@@ -99,6 +79,24 @@ std::string DecodeText(const std::string& bytes, const std::string& resolved) {
     return text;
 }
 }  // namespace
+
+// "bvets.+|version .+", searched anywhere in the line.
+bool AtsStorage::IsHeaderLine(std::string_view lowerLine) {
+    auto followedByMore = [&](std::string_view word) {
+        size_t at = lowerLine.find(word);
+        return at != std::string_view::npos && at + word.size() < lowerLine.size();
+    };
+    return followedByMore("bvets") || followedByMore("version ");
+}
+
+// A "," before the ":" does not end the name.
+std::optional<std::string> AtsStorage::HeaderEncodingName(std::string_view line) {
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    size_t start = colon + 1;
+    size_t comma = line.find(',', start);
+    return std::string(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+}
 
 std::string AtsStorage::ReadText(const std::string& path) {
     std::string resolved = FullPath(path);

@@ -1,6 +1,7 @@
 #pragma once
-// The one file the module ever writes: its opt-in log file. Created afresh
-// (emptied) when opened, shared for reading so that the author can watch it
+// The one kind of file the modules ever write: the protection module's opt-in
+// log file, and the recorder module's recording. Created afresh
+// (emptied) when opened, or continued, shared for reading so that the author can watch it
 // while the host runs, and written straight through to the system with every
 // call: nothing is buffered in the module.
 #include <cstdint>
@@ -10,9 +11,12 @@
 namespace platform {
 class LogFile {
 public:
-    // Creates or empties the file at path (UTF-8, the system's own path rules
-    // applied as for reading). Throws FileSystemError with the system's reason.
-    explicit LogFile(const std::string& path);
+    // Replace creates or empties the file; Append creates it or writes after its end.
+    enum class Mode { Replace, Append };
+
+    // Opens the file at path (UTF-8, the system's own path rules applied as for
+    // reading). Throws FileSystemError with the system's reason.
+    explicit LogFile(const std::string& path, Mode mode = Mode::Replace);
     ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;

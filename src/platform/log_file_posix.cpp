@@ -8,8 +8,9 @@
 #include "platform/log_file.hpp"
 
 namespace platform {
-LogFile::LogFile(const std::string& path) {
-    int descriptor = open(ResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+LogFile::LogFile(const std::string& path, Mode mode) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (mode == Mode::Append ? O_APPEND : O_TRUNC);
+    int descriptor = open(ResolvePath(path).c_str(), flags, 0644);
     if (descriptor < 0) throw FileSystemError(std::strerror(errno));
     _handle = descriptor;
 }

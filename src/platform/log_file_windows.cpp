@@ -5,9 +5,10 @@
 #include "platform/text_encoding.hpp"
 
 namespace platform {
-LogFile::LogFile(const std::string& path) {
-    HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+LogFile::LogFile(const std::string& path, Mode mode) {
+    HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), mode == Mode::Append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                mode == Mode::Append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileSystemError(SystemErrorText(GetLastError()));
     _handle = reinterpret_cast<intptr_t>(handle);
 }

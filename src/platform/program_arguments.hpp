@@ -4,7 +4,9 @@
 // (定義.txt became ??.txt): the arguments are read from the wide command line
 // instead, converted once, and the console shows UTF-8 output while the
 // program runs. Elsewhere argv is used as it stands.
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -22,4 +24,15 @@ private:
     std::vector<std::string> _texts;
     std::vector<char*> _pointers;
 };
+// A path from UTF-8 text. std::filesystem::path reads a narrow string in the
+// ANSI code page on Windows, which would garble every name outside ASCII.
+inline std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// The path as UTF-8 text, the other way round.
+inline std::string Utf8OfPath(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "protection/sf_ats.hpp"
+#include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "tools/simulator/configuration_check.hpp"
 
@@ -12,6 +14,14 @@ std::vector<std::string> Texts(const ModuleConfiguration& configuration, Finding
     for (const auto& finding : configuration.Findings)
         if (finding.Severity == level) texts.push_back(finding.Line());
     return texts;
+}
+
+// The check of a folder holding these two files (no table file when table is empty).
+ModuleConfiguration CheckFiles(const std::string& parameters, const std::string& table) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", parameters);
+    if (!table.empty()) folder.Write("p.csv", table);
+    return CheckModuleFolder(folder.Root());
 }
 
 bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
@@ -45,9 +55,6 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
     EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: PanelTypes.RedLamp and "
                                     "PanelTypes.WhiteLamp share element 0: the module fails at Load"))
         << testing::PrintToString(errors);
-    // Load fails at the first of the two: the table is read before the elements are named.
-    EXPECT_EQ(configuration.LoadError,
-              "Pattern: pattern.csv: Row 50: The distances must ascend from row to row; 50 follows 100.");
     EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:4: [SfAts.dll] LineA4 = 300: PanelTypes.LineA4 is set to 300, "
                                     "outside the host's array"))
         << testing::PrintToString(errors);
@@ -57,9 +64,10 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
         << testing::PrintToString(warnings);
     EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:8: the module reads only the section [sfats.dll] (its file "
                                       "name); the section [SfAts.so] is ignored"));
-    EXPECT_TRUE(AnyContains(errors, "the stop-pattern table fails at Load: Pattern: pattern.csv: Row 50: The distances "
-                                    "must ascend from row to row; 50 follows 100."))
-        << testing::PrintToString(errors);
+    // Load fails at the first of the two: the table is read before the elements are named. The error
+    // shows once, with the row's place.
+    EXPECT_EQ(configuration.LoadError,
+              "pattern.csv:3: Pattern: pattern.csv: Row 50: The distances must ascend from row to row; 50 follows 100.");
     EXPECT_TRUE(configuration.HasErrors());
 
     std::string report = CheckReport(configuration);
@@ -95,10 +103,7 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder folder;
-        folder.Write("PluginParameters.txt", c.parameters);
-        if (!c.pattern.empty()) folder.Write("p.csv", c.pattern);
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckFiles(c.parameters, c.pattern);
         EXPECT_EQ(configuration.LoadError.has_value(), c.loadRejects);
         if (!c.finding.empty()) {
             std::string all = configuration.LoadError.value_or("");
@@ -119,11 +124,15 @@ std::string Utf16LittleEndian(std::string_view ascii) {
     return bytes;
 }
 
-// Every finding of the check, one per line, as the report shows them.
+// A finding with its severity: "error: file:line: text".
+std::string Shown(const Finding& finding) {
+    return std::string(finding.Severity == Finding::Level::Error ? "error: " : "warning: ") + finding.Line();
+}
+
+// Every finding of the check, one per line.
 std::string AllFindings(const ModuleConfiguration& configuration) {
     std::string all;
-    for (const auto& finding : configuration.Findings)
-        all += std::string(finding.Severity == Finding::Level::Error ? "error: " : "warning: ") + finding.Line() + "\n";
+    for (const auto& finding : configuration.Findings) all += Shown(finding) + "\n";
     return all;
 }
 }  // namespace
@@ -179,21 +188,24 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
          "the byte-order mark says UTF-8, the header line names 'shift_jis': the module follows the mark", false},
         {"repeated key", std::string(Good) + "Long = 3\nLONG = 4\n", "0,0\n", "PluginParameters.txt:4",
          "[SfAts.dll] LONG: the key occurs again in the section (first at line 3)", true},
+        {"distances that do not ascend", std::string(Good), "# far to near\n800,110\n400,80\n0,0\n", "p.csv:3",
+         "Pattern: p.csv: Row 400: The distances must ascend", true},
+        {"speed falling further away", std::string(Good), "0,0\n100,60\n200,40\n", "p.csv:3",
+         "the allowed speed of the stop pattern falls further from the stop point", false},
         {"element number that is not one", std::string(Good) + "RedLamp = 4 (spare)\n", "0,0\n",
          "PluginParameters.txt:3", "[SfAts.dll] RedLamp = 4 (spare): The value '4 (spare)' is not a whole number.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder folder;
-        folder.Write("PluginParameters.txt", c.parameters);
-        if (!c.table.empty()) folder.Write("p.csv", c.table);
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckFiles(c.parameters, c.table);
         std::string expected = std::string(c.error ? "error: " : "warning: ") + c.where + ": ";
         std::string all = AllFindings(configuration);
-        bool found = false;
+        // A finding whose text is the Load error stands, with its place, as the Load error.
+        if (configuration.LoadError) all = "error: " + *configuration.LoadError + "\n" + all;
+        bool found = c.error && configuration.LoadError && configuration.LoadError->starts_with(c.where + ": ") &&
+                     configuration.LoadError->find(c.finding) != std::string::npos;
         for (const auto& finding : configuration.Findings) {
-            std::string line = std::string(finding.Severity == Finding::Level::Error ? "error: " : "warning: ") +
-                               finding.Line();
+            std::string line = Shown(finding);
             found = found || (line.starts_with(expected) && line.find(c.finding) != std::string::npos);
         }
         EXPECT_TRUE(found) << all;
@@ -202,11 +214,10 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
 
 TEST(ConfigurationCheck, ATextInTheEncodingItsHeaderNamesIsRead) {
     // Lines counted from the header, and no encoding finding, for correct files.
-    TemporaryFolder folder;
-    folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
-                                         "\x83\x60\x83\x83\x83\x43\x83\x80 = 3\n");  // チャイム
-    folder.Write("p.csv", "\xEF\xBB\xBF" "0,0\n100,40\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ModuleConfiguration configuration =
+        CheckFiles("Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
+                   "\x83\x60\x83\x83\x83\x43\x83\x80 = 3\n",  // チャイム
+                   "\xEF\xBB\xBF" "0,0\n100,40\n");
     ASSERT_EQ(configuration.Findings.size(), 1u) << AllFindings(configuration);
     EXPECT_EQ(configuration.Findings[0].Where, "PluginParameters.txt:4");
     EXPECT_NE(configuration.Findings[0].Text.find("[SfAts.dll] \xE3\x83\x81\xE3\x83\xA3\xE3\x82\xA4\xE3\x83\xA0: the module reads no key"),
@@ -214,21 +225,16 @@ TEST(ConfigurationCheck, ATextInTheEncodingItsHeaderNamesIsRead) {
         << AllFindings(configuration);
 }
 
-#ifndef _WIN32
-// Windows' code-page conversion replaces what it cannot decode without saying so.
 TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
-    TemporaryFolder folder;
-    folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
-                                         "; \x85\x40 is no character of Shift_JIS\n");
-    folder.Write("p.csv", "0,0\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ModuleConfiguration configuration = CheckFiles("Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
+                                                   "; \x85\x40 is no character of Shift_JIS\n",
+                                                   "0,0\n");
     std::string all = AllFindings(configuration);
     EXPECT_NE(all.find("warning: PluginParameters.txt:4: the text is not valid shift_jis here (the header line names "
                        "that encoding); the module reads such bytes as U+FFFD"),
               std::string::npos)
         << all;
 }
-#endif
 
 TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
     TemporaryFolder folder;
@@ -269,11 +275,31 @@ TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder folder;
-        folder.Write("PluginParameters.txt", std::string(Good) + c.keys);
-        folder.Write("p.csv", "0,0\n");
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckFiles(std::string(Good) + c.keys, "0,0\n");
         if (c.finding.empty()) EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
         else EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
     }
+}
+
+namespace {
+// An author's behaviour that reads a key of its own in Awake.
+class DisplayBehaviour : public AtsBehaviourBase {
+public:
+    void Awake(AtsSimulationEnvironment& environment) override {
+        environment.PluginParameters().FindParameter("DisplayElement");
+    }
+};
+constexpr AtsBehaviourClass AuthorsBehaviours[] = {AtsBehaviourClass::Of<SfAts>("SfAts"),
+                                                   AtsBehaviourClass::Of<DisplayBehaviour>("Display")};
+}  // namespace
+
+TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", std::string(Good) + "DisplayElement = 120\n");
+    folder.Write("p.csv", "0,0\n");
+    const std::string unread = "PluginParameters.txt:3: [SfAts.dll] DisplayElement: the module reads no key of this name";
+    EXPECT_NE(AllFindings(CheckModuleFolder(folder.Root())).find(unread), std::string::npos);
+    CheckOptions authors;
+    authors.Registry = AuthorsBehaviours;
+    EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
 }

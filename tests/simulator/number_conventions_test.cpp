@@ -23,7 +23,9 @@ TEST(NumberConventions, CheckShowsTheSeparatorsAndWarnsAboutValuesThatReadOtherw
     const std::string expected = test_support::EnvironmentValue("SFATS_EXPECTED_DECIMAL");
     if (expected.empty()) {
         EXPECT_NE(report.find("Numbers:         " + NumberConventionsText()), std::string::npos) << report;
-        if (NumberConventionsText().rfind("decimal separator '.'", 0) == 0) EXPECT_TRUE(warnings.empty());
+        if (NumberConventionsText().rfind("decimal separator '.'", 0) == 0) {
+            EXPECT_TRUE(warnings.empty());
+        }
         return;
     }
     if (NumberConventionsText().rfind("decimal separator '" + expected + "'", 0) != 0)

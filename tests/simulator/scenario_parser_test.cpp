@@ -196,7 +196,9 @@ TEST(ScenarioParser, ElementsTheScenarioNamesAreWatched) {
         EXPECT_EQ(c.What, expected[i].What);
         EXPECT_EQ(c.Element, expected[i].Element);
         EXPECT_EQ(c.ByValue, expected[i].ByValue);
-        if (!c.ByValue) EXPECT_EQ(c.On, expected[i].On);
+        if (!c.ByValue) {
+            EXPECT_EQ(c.On, expected[i].On);
+        }
         EXPECT_EQ(c.Op, expected[i].Op);
         EXPECT_EQ(c.Value, expected[i].Value);
     }

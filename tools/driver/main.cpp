@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
                 return argv[++i];
             };
             if (argument == "--file") {
-                files.emplace_back(value());
+                files.push_back(platform::PathFromUtf8(value()));
             } else if (argument == "--cycles") {
                 cycles = Whole(value());
             } else if (argument == "--frames") {
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
         }
         FrameScenario scenario = ScenarioNamed(stateName);
 
-        ScratchModule scratch(modulePath, files);
-        HostModule module(scratch.Path().string());
+        ScratchModule scratch(platform::PathFromUtf8(modulePath), files);
+        HostModule module(platform::Utf8OfPath(scratch.Path()));
         long long frameAllocations = 0, reached = 0, liveAfterFirst = 0, liveAfterLast = 0;
         for (long long cycle = 0; cycle < cycles; ++cycle) {
             module.Load();

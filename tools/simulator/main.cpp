@@ -12,6 +12,7 @@
 #include "platform/module_location.hpp"
 #include "tools/command_line/command_help.hpp"
 #include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_outputs.hpp"
@@ -29,13 +30,14 @@ struct UsageError : std::runtime_error {
 };
 
 constexpr int ExitPassed = 0;
-constexpr int ExitFailed = 1;  // an expectation failed, or the configuration has errors
-constexpr int ExitError = 2;   // bad command line, scenario error, module not loadable
+constexpr int ExitFailed = 1;  // an expectation failed, the configuration has errors, a replay differs
+constexpr int ExitError = 2;   // bad command line, scenario or recording error, module not loadable
 
 const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
+    "  sfats-sim replay <recording> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim [<command>] --help | --version\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
@@ -45,7 +47,10 @@ const char* const Usage =
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
     "       the default section's; default SfAts.dll). Exits with 1 on errors, with --strict also\n"
-    "       on warnings.\n";
+    "       on warnings.\n"
+    "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
+    "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
+    "       and compares the module's results with the recorded ones. Exits with 1 at a difference.\n";
 
 // The module built with this program: next to it in the build tree, else where the build put it.
 fs::path DefaultModule() {
@@ -63,43 +68,64 @@ fs::path DefaultModule() {
 #endif
 }
 
-int Run(const std::vector<std::string>& arguments) {
-    std::optional<fs::path> scenarioFile, module, output;
-    bool quiet = false;
+// The arguments of run and replay: one input file, the module, the output folder, --quiet.
+struct RunArguments {
+    std::optional<fs::path> Input, Module, Output;
+    bool Quiet = false;
+};
+
+RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const std::string& command,
+                               const std::string& inputName) {
+    RunArguments parsed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
             return arguments[++i];
         };
-        if (argument == "--module") module = fs::path(value());
-        else if (argument == "--out") output = fs::path(value());
-        else if (argument == "--quiet") quiet = true;
+        if (argument == "--module") parsed.Module = platform::PathFromUtf8(value());
+        else if (argument == "--out") parsed.Output = platform::PathFromUtf8(value());
+        else if (argument == "--quiet") parsed.Quiet = true;
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
-        else if (scenarioFile) throw UsageError("only one scenario file, please: " + argument);
-        else scenarioFile = fs::path(argument);
+        else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
+        else parsed.Input = platform::PathFromUtf8(argument);
     }
-    if (!scenarioFile) throw UsageError("run needs a scenario file");
+    if (!parsed.Input) throw UsageError(command + " needs a " + inputName);
+    return parsed;
+}
 
-    Scenario scenario = LoadScenario(*scenarioFile);
-    RunSettings settings;
-    settings.Module = fs::absolute(module ? *module : scenario.Module ? *scenario.Module : DefaultModule());
-    settings.Output = fs::absolute(output ? *output : fs::path("sfats-sim-out") / scenarioFile->stem()).lexically_normal();
-    RunRecord run = RunScenario(scenario, settings);
-    std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);
-    OutputFiles files = WriteRunOutputs(run, results);
+// The run folder: --out, else sfats-sim-out/<input's name>.
+fs::path OutputFolder(const RunArguments& arguments) {
+    return fs::absolute(arguments.Output ? *arguments.Output : fs::path("sfats-sim-out") / arguments.Input->stem())
+        .lexically_normal();
+}
 
-    if (!quiet) std::cout << TimelineText(run, results) << "\n";
+void PrintOutputFiles(const OutputFiles& files) {
     std::cout << "Timeline: " << PathText(files.Timeline) << "\n"
               << "Frames:   " << PathText(files.Frames) << "\n"
               << "Picture:  " << PathText(files.Picture) << "\n";
     if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
     std::cout << std::flush;
+}
+
+int Run(const std::vector<std::string>& arguments) {
+    RunArguments parsed = ParseRunArguments(arguments, "run", "scenario file");
+    const fs::path& scenarioFile = *parsed.Input;
+    Scenario scenario = LoadScenario(scenarioFile);
+    RunSettings settings;
+    settings.Module = fs::absolute(parsed.Module ? *parsed.Module : scenario.Module ? *scenario.Module : DefaultModule());
+    settings.Output = OutputFolder(parsed);
+    RunRecord run = RunScenario(scenario, settings);
+    std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);
+    OutputFiles files = WriteRunOutputs(run, results);
+
+    if (!parsed.Quiet) std::cout << TimelineText(run, results) << "\n";
+    PrintOutputFiles(files);
     size_t failed = 0;
     for (const auto& result : results) {
         if (result.Passed) continue;
         ++failed;
-        std::cerr << PathText(*scenarioFile) << ":" << result.Source.Line << ": expectation failed: " << result.Source.Text
+        std::cerr << PathText(scenarioFile) << ":" << result.Source.Line << ": expectation failed: " << result.Source.Text
                   << "\n    " << result.Detail << "\n";
     }
     std::cerr << std::flush;
@@ -111,6 +137,20 @@ int Run(const std::vector<std::string>& arguments) {
     return failed ? ExitFailed : ExitPassed;
 }
 
+int Replay(const std::vector<std::string>& arguments) {
+    RunArguments parsed = ParseRunArguments(arguments, "replay", "recording");
+    ReplaySettings settings;
+    settings.Recording = *parsed.Input;
+    settings.Module = parsed.Module;
+    settings.Output = OutputFolder(parsed);
+    ReplayResult result = ReplayRecording(settings);
+    OutputFiles files = WriteRunOutputs(result.Run, {});
+    if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
+    PrintOutputFiles(files);
+    std::cout << ReplayReport(result) << std::flush;
+    return result.First ? ExitFailed : ExitPassed;
+}
+
 int Check(const std::vector<std::string>& arguments) {
     std::optional<fs::path> folder;
     CheckOptions options;
@@ -120,14 +160,14 @@ int Check(const std::vector<std::string>& arguments) {
             options.Strict = true;
         } else if (argument == "--module") {
             if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
-            options.ModuleFileName = PathText(fs::path(arguments[++i]).filename());
+            options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
             if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
         } else if (!argument.empty() && argument[0] == '-') {
             throw UsageError("unknown option " + argument);
         } else if (folder) {
             throw UsageError("check needs exactly one module folder");
         } else {
-            folder = fs::path(argument);
+            folder = platform::PathFromUtf8(argument);
         }
     }
     if (!folder) throw UsageError("check needs exactly one module folder");
@@ -155,6 +195,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "run") return Run(arguments);
         if (command == "check") return Check(arguments);
+        if (command == "replay") return Replay(arguments);
         throw UsageError("unknown command " + command);
     } catch (const UsageError& error) {
         std::cerr << "sfats-sim: " << error.what() << "\n\n" << Usage;

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/program_arguments.hpp"
+
 namespace simulator {
 namespace fs = std::filesystem;
 
@@ -42,15 +44,9 @@ void CopyConfiguration(const fs::path& from, const fs::path& to, const fs::path&
 }
 }  // namespace
 
-std::string PathText(const fs::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string PathText(const fs::path& path) { return platform::Utf8OfPath(path); }
 
-fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, const fs::path& configuration) {
-    if (!fs::is_regular_file(moduleFile)) throw std::runtime_error("The module file does not exist: " + PathText(moduleFile));
-    if (!fs::is_directory(configuration))
-        throw std::runtime_error("The configuration folder does not exist: " + PathText(configuration));
+void PrepareOutputFolder(const fs::path& output) {
     if (fs::exists(output)) {
         if (!fs::is_directory(output)) throw std::runtime_error("The output path is not a folder: " + PathText(output));
         bool empty = fs::directory_iterator(output) == fs::directory_iterator();
@@ -61,9 +57,17 @@ fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, co
         for (const auto& entry : fs::directory_iterator(output)) earlier.push_back(entry.path());
         for (const auto& path : earlier) fs::remove_all(path);
     }
+    fs::create_directories(output);
+    std::ofstream(output / MarkerName) << "Written by sfats-sim; the next run into this folder replaces it.\n";
+}
+
+fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, const fs::path& configuration) {
+    if (!fs::is_regular_file(moduleFile)) throw std::runtime_error("The module file does not exist: " + PathText(moduleFile));
+    if (!fs::is_directory(configuration))
+        throw std::runtime_error("The configuration folder does not exist: " + PathText(configuration));
+    PrepareOutputFolder(output);
     fs::path moduleFolder = output / "module";
     fs::create_directories(moduleFolder);
-    std::ofstream(output / MarkerName) << "Written by sfats-sim; the next run into this folder replaces it.\n";
     CopyConfiguration(configuration, moduleFolder, fs::weakly_canonical(output));
     fs::path copy = moduleFolder / ModuleCopyName;
     fs::copy_file(moduleFile, copy, fs::copy_options::overwrite_existing);

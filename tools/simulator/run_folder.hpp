@@ -16,7 +16,10 @@ namespace simulator {
 inline constexpr const char* ModuleCopyName = "SfAts.dll";
 
 // Empties output (only when an earlier run of the simulator made it, or it is
-// empty), then copies the module file and the configuration folder's files
+// empty) and marks it as the simulator's. Throws std::runtime_error naming the folder.
+void PrepareOutputFolder(const std::filesystem::path& output);
+
+// PrepareOutputFolder, then copies the module file and the configuration folder's files
 // (without scenario files and hidden entries) into output/module. Returns the
 // path of the module copy. Throws std::runtime_error naming the folder or file.
 std::filesystem::path PrepareRunFolder(const std::filesystem::path& output, const std::filesystem::path& moduleFile,

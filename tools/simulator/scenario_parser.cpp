@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/program_arguments.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 
 namespace simulator {
@@ -393,7 +394,7 @@ private:
     std::filesystem::path PathValue(const std::string& content) {
         std::string text = Trim(content.substr(content.find('=') + 1));
         if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-        std::filesystem::path path(text);
+        std::filesystem::path path = platform::PathFromUtf8(text);
         if (path.is_relative()) path = _scenario.File.parent_path() / path;
         return path.lexically_normal();
     }
@@ -898,12 +899,12 @@ private:
 }  // namespace
 
 Scenario ParseScenario(std::string_view text, const std::filesystem::path& file) {
-    return Parser(std::filesystem::absolute(file).lexically_normal(), file.string()).Parse(text);
+    return Parser(std::filesystem::absolute(file).lexically_normal(), platform::Utf8OfPath(file)).Parse(text);
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
-    if (!stream) throw ScenarioError(file.string() + ": the scenario file cannot be opened");
+    if (!stream) throw ScenarioError(platform::Utf8OfPath(file) + ": the scenario file cannot be opened");
     std::ostringstream text;
     text << stream.rdbuf();
     return ParseScenario(text.str(), file);

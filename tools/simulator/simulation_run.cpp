@@ -9,45 +9,15 @@
 
 #include "tools/host/host_module.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_log.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 #include "tools/simulator/train_model.hpp"
 
 namespace simulator {
 namespace {
 
-constexpr const char* KeyNames[] = {"S", "A1", "A2", "B1", "B2", "C1", "C2", "D",
-                                    "E", "F",  "G",  "H",  "I",  "J",  "K",  "L"};
 constexpr int32_t KeyS = 0;
 constexpr int32_t KeyB1 = 3;
-// The start-up of the protection rings the bell for its first 2000 ms.
-constexpr int32_t StartUpMs = 2000;
-
-
-std::string KeyName(int32_t key) {
-    return key >= 0 && key < AtsKeyCount ? KeyNames[key] : "key " + std::to_string(key);
-}
-
-std::string SoundInstruction(int32_t value) {
-    switch (value) {
-        case AtsSoundControlInstruction::Stop: return "Stop";
-        case AtsSoundControlInstruction::Play: return "Play";
-        case AtsSoundControlInstruction::PlayLooping: return "PlayLooping";
-        case AtsSoundControlInstruction::Continue: return "Continue";
-        default: return std::to_string(value);
-    }
-}
-
-std::string HandlesText(const AtsHandles& handles, int32_t emergency) {
-    std::string text = "brake " + std::to_string(handles.Brake);
-    if (handles.Brake == emergency) text += " (emergency)";
-    text += ", power " + std::to_string(handles.Power) + ", reverser " + std::to_string(handles.Reverser);
-    return text;
-}
-
-bool SameHandles(const AtsHandles& a, const AtsHandles& b) {
-    return a.Brake == b.Brake && a.Power == b.Power && a.Reverser == b.Reverser && a.ConstantSpeed == b.ConstantSpeed;
-}
-
 class Simulation {
 public:
     Simulation(const Scenario& scenario, const RunSettings& settings)
@@ -63,17 +33,8 @@ public:
         _record.ModuleCopy = PrepareRunFolder(settings.Output, settings.Module, scenario.Configuration);
         _record.Configuration = ReadModuleConfiguration(_record.ModuleCopy);
         _emergency = scenario.Vehicle.BrakeNotches + 1;
-        const ModuleConfiguration& configuration = _record.Configuration;
-        _whiteLamp = Element(configuration.Panel, "WhiteLamp", 0);
-        _redLamp = Element(configuration.Panel, "RedLamp", 1);
-        _bell = Element(configuration.Sound, "Bell", 0);
-        _chime = Element(configuration.Sound, "Chime", 1);
-        _chimeLeft = Element(configuration.Sound, "ChimeLeft", 21);
-        _chimeRight = Element(configuration.Sound, "ChimeRight", 22);
-        // The cab feeds the lines where the module reads them, unless the scenario says otherwise.
-        _lineA4 = scenario.LineA4Element ? *scenario.LineA4Element : Element(configuration.Panel, "LineA4", 242);
-        _lineE4 = scenario.LineE4Element ? *scenario.LineE4Element : Element(configuration.Panel, "LineE4", 241);
-        for (const auto& item : scenario.Panel) _written.insert(Target(std::get<PanelAction>(item.What)));
+        _log.emplace(_record, _emergency, scenario.LineA4Element, scenario.LineE4Element);
+        for (const auto& item : scenario.Panel) _log->MarkWritten(Target(std::get<PanelAction>(item.What)));
         _lineDone.assign(scenario.Line.size(), false);
         _driverDone.assign(scenario.Driver.size(), false);
         _panelDone.assign(scenario.Panel.size(), false);
@@ -119,26 +80,17 @@ public:
     }
 
 private:
-    // The element a name stands for, or -1 when the module has no element for it.
-    static int32_t Element(const std::vector<ConfiguredNumber>& numbers, std::string_view name, int32_t fallback) {
-        for (const auto& number : numbers)
-            if (number.Name == name)
-                return number.Registered && number.Number >= 0 && number.Number < 256 ? number.Number : -1;
-        return fallback;
-    }
-    template <class Array> static int32_t Read(const Array& array, int32_t element) {
-        return element < 0 ? 0 : array[static_cast<size_t>(element)];
-    }
+    template <class Array> static int32_t Read(const Array& array, int32_t element) { return RunLog::Read(array, element); }
     int32_t Target(const PanelAction& panel) const {
         switch (panel.Which) {
-            case PanelAction::Target::LineA4: return _lineA4;
-            case PanelAction::Target::LineE4: return _lineE4;
+            case PanelAction::Target::LineA4: return _log->LineA4();
+            case PanelAction::Target::LineE4: return _log->LineE4();
             default: return panel.Element;
         }
     }
 
     void Add(RunEvent::Kind kind, std::string text) {
-        _record.Events.push_back(RunEvent{kind, _timeMs, _train.Location(), _train.Speed(), std::move(text)});
+        _log->Add(kind, _timeMs, _train.Location(), _train.Speed(), std::move(text));
     }
     void Note(std::string text) { Add(RunEvent::Kind::Note, std::move(text)); }
 
@@ -241,9 +193,9 @@ private:
                     text += "hold " + KeyName(key->Key) + " for " + Fixed(key->HoldSeconds, 2) + " s";
                     break;
             }
-            if (key->Key == KeyS && key->Type != KeyAction::Kind::Release && Read(_panel, _lineA4) == 0)
+            if (key->Key == KeyS && key->Type != KeyAction::Kind::Release && Read(_panel, _log->LineA4()) == 0)
                 text += " (line A4 is not live: the key acknowledges nothing)";
-            if (key->Key == KeyB1 && key->Type != KeyAction::Kind::Release && Read(_panel, _lineE4) == 0)
+            if (key->Key == KeyB1 && key->Type != KeyAction::Kind::Release && Read(_panel, _log->LineE4()) == 0)
                 text += " (line E4 is not live: the key resets nothing)";
         } else if (auto* horn = std::get_if<HornAction>(&item.What)) {
             _host->HornBlow(horn->Horn);
@@ -314,9 +266,7 @@ private:
         _host->SetBeaconData(data);
         _record.Beacons.push_back(BeaconPass{_timeMs, location, data, names});
 
-        std::string text = "beacon type " + std::to_string(data.Type) + (names.empty() ? "" : " (" + names + ")") +
-                           " signal=" + std::to_string(data.Signal) + " distance=" + Fixed(data.Distance, 1) +
-                           " optional=" + std::to_string(data.Optional);
+        std::string text = BeaconText(data, names);
         if (kinds.empty()) text += ": no beacon kind answers to this number";
         if (_justInitialized) text += "; reported before the run's first frame";
         Add(RunEvent::Kind::Line, text);
@@ -411,99 +361,26 @@ private:
         frame.Gradient = _train.Gradient();
         frame.Ordered = _ordered;
         frame.Returned = returned;
-        frame.WhiteLamp = Read(_panel, _whiteLamp);
-        frame.RedLamp = Read(_panel, _redLamp);
-        frame.LineA4 = Read(_panel, _lineA4);
-        frame.LineE4 = Read(_panel, _lineE4);
-        frame.Bell = Read(_sound, _bell);
-        frame.Chime = Read(_sound, _chime);
-        frame.ChimeLeft = Read(_sound, _chimeLeft);
-        frame.ChimeRight = Read(_sound, _chimeRight);
-        for (size_t i = 0; i < _sound.size(); ++i) {
-            if (_sound[i] == AtsSoundControlInstruction::PlayLooping) _looping[i] = true;
-            else if (_sound[i] == AtsSoundControlInstruction::Stop || _sound[i] == AtsSoundControlInstruction::Play)
-                _looping[i] = false;
-        }
-        frame.BellOn = Read(_looping, _bell);
-        frame.ChimeOn = Read(_looping, _chime);
         frame.KeysDown = _keysDown;
-        frame.EmergencyBrake = returned.Brake == _emergency;
-        RecordWatchedElements(_record, frame, _panel, _sound, _looping);
-        _record.Frames.push_back(frame);
-        ReportChanges(frame);
-        return returned;
-    }
-
-    void ReportChanges(const FrameRecord& frame) {
-        for (size_t i = 0; i < _panel.size(); ++i) {
-            if (_panel[i] == _panelBefore[i] || _written.count(static_cast<int32_t>(i))) continue;
-            int32_t element = static_cast<int32_t>(i);
-            if (element == _whiteLamp) Add(RunEvent::Kind::Module, std::string("white lamp ") + (_panel[i] ? "on" : "off"));
-            else if (element == _redLamp) Add(RunEvent::Kind::Module, std::string("red lamp ") + (_panel[i] ? "on" : "off"));
-            else Add(RunEvent::Kind::Module, "panel element " + std::to_string(i) + ": " + std::to_string(_panelBefore[i]) +
-                                              " -> " + std::to_string(_panel[i]));
-        }
-        bool bellOn = Read(_looping, _bell);
-        if (bellOn != _bellWasOn) {
-            std::string text = bellOn ? "bell on" : "bell off";
-            if (bellOn && _timeMs <= StartUpMs) text += " (start-up)";
-            else if (_keysDown & (1u << KeyS)) text += " (acknowledged with S)";
-            Add(RunEvent::Kind::Module, text);
-        }
-        bool chimeOn = Read(_looping, _chime);
-        if (chimeOn != _chimeWasOn) Add(RunEvent::Kind::Module, chimeOn ? "chime on" : "chime off");
-        _bellWasOn = bellOn;
-        _chimeWasOn = chimeOn;
-        for (size_t i = 0; i < _sound.size(); ++i) {
-            int32_t element = static_cast<int32_t>(i);
-            if (element == _bell || element == _chime || element == _chimeLeft || element == _chimeRight) continue;
-            if (_sound[i] != _soundBefore[i])
-                Add(RunEvent::Kind::Module, "sound element " + std::to_string(i) + ": " + SoundInstruction(_sound[i]));
-        }
-        bool overridden = !SameHandles(frame.Returned, frame.Ordered);
-        bool changed = !SameHandles(frame.Returned, _returnedBefore) || !SameHandles(frame.Ordered, _orderedBefore);
-        if (overridden && (changed || !_overridden)) {
-            std::string text = frame.EmergencyBrake && frame.Ordered.Brake != _emergency
-                                   ? "emergency brake applied by the module: "
-                                   : "the module overrides the handles: ";
-            text += HandlesText(frame.Returned, _emergency) + " (driver: " + HandlesText(frame.Ordered, _emergency) + ")";
-            if (!_overridden || !SameHandles(frame.Returned, _returnedBefore)) Add(RunEvent::Kind::Module, text);
-        } else if (!overridden && _overridden) {
-            std::string text = "the module returns the driver's handles again";
-            if (_keysDown & (1u << KeyB1)) text += " (reset with B1)";
-            Add(RunEvent::Kind::Module, text);
-        }
-        _overridden = overridden;
-        _returnedBefore = frame.Returned;
-        _orderedBefore = frame.Ordered;
-        if (frame.Speed == 0 && _wasMoving) Add(RunEvent::Kind::Train, "train stopped");
-        if (frame.Speed != 0 && !_wasMoving && !_record.Frames.empty() && _record.Frames.size() > 1)
-            Add(RunEvent::Kind::Train, "train moving");
-        _wasMoving = frame.Speed != 0;
+        _log->Frame(frame, _panelBefore, _panel, _soundBefore, _sound);
         _panelBefore = _panel;
         _soundBefore = _sound;
+        return returned;
     }
 
     const Scenario& _scenario;
     TrainModel _train;
     RunRecord _record;
+    std::optional<RunLog> _log;
     HostModule* _host = nullptr;
     std::array<int32_t, 256> _panel{};
     std::array<int32_t, 256> _sound{};
     std::array<int32_t, 256> _panelBefore{};
     std::array<int32_t, 256> _soundBefore{};
-    std::array<bool, 256> _looping{};
-    std::set<int32_t> _written;
     std::vector<bool> _lineDone, _driverDone, _panelDone;
     std::vector<int32_t> _taps;
     std::vector<std::pair<double, int32_t>> _holds;  // release time (ms), key
     AtsHandles _ordered{};
-    AtsHandles _returnedBefore{};
-    AtsHandles _orderedBefore{};
-    bool _overridden = false;
-    bool _bellWasOn = false;
-    bool _chimeWasOn = false;
-    bool _wasMoving = false;
     uint16_t _keysDown = 0;
     int32_t _timeMs = 0;
     int32_t _lastFrameMs = 0;
@@ -512,8 +389,6 @@ private:
     bool _justInitialized = false;
     std::optional<double> _departureTimer;
     int32_t _emergency = 0;
-    int32_t _whiteLamp = 0, _redLamp = 1, _bell = 0, _chime = 1, _chimeLeft = 21, _chimeRight = 22;
-    int32_t _lineA4 = 242, _lineE4 = 241;
 };
 }  // namespace
 

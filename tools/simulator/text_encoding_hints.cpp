@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "parameter_files/ats_storage.hpp"
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
 #include "platform/text_encoding.hpp"
@@ -18,22 +19,6 @@ constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
 // Encodings tried, in this order, for text that is not UTF-8.
 constexpr std::array<const char*, 4> LikelyEncodings = {"shift_jis", "euc-jp", "gbk", "windows-1252"};
-
-// The header rule of the reader: "bvets" or "version " followed by more, anywhere in the line.
-bool IsHeader(std::string_view lowerLine) {
-    auto followedByMore = [&](std::string_view word) {
-        size_t at = lowerLine.find(word);
-        return at != std::string_view::npos && at + word.size() < lowerLine.size();
-    };
-    return followedByMore("bvets") || followedByMore("version ");
-}
-
-std::optional<std::string> EncodingName(std::string_view line) {
-    size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    size_t comma = line.find(',', colon + 1);
-    return std::string(line.substr(colon + 1, comma == std::string_view::npos ? std::string_view::npos : comma - colon - 1));
-}
 
 // Lower case without blanks, "-" and "_": "UTF-8", "utf_8" and " utf8" are one name.
 std::string Plain(std::string_view name) {
@@ -134,8 +119,8 @@ TextFileLayout CheckTextEncoding(const std::string& path, const std::string& sho
     }
     std::string decoded = platform::DecodeUnicode(content, hasMark ? mark.Form : platform::UnicodeForm::Utf8);
     std::string firstLine = decoded.substr(0, decoded.find_first_of("\r\n"));
-    bool header = !decoded.empty() && IsHeader(platform::ToLowerUser(firstLine));
-    std::optional<std::string> name = header ? EncodingName(firstLine) : std::nullopt;
+    bool header = !decoded.empty() && AtsStorage::IsHeaderLine(platform::ToLowerUser(firstLine));
+    std::optional<std::string> name = header ? AtsStorage::HeaderEncodingName(firstLine) : std::nullopt;
     if (header) layout.FirstBodyLine = 2;
 
     if (hasMark) {

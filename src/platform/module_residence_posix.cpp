@@ -1,0 +1,5 @@
+#include "platform/module_residence.hpp"
+
+namespace platform {
+void KeepThisModuleLoaded() {}
+}  // namespace platform

@@ -1,0 +1,85 @@
+# A drive of sfats-host through the recorder in front of the built module, then
+# sfats-sim replay of the recording: equal with the recorded module, equal with
+# the native module where given, a difference once a beacon number moves, an
+# error for a cut recording, and the emergency brake when Recorder.txt names a
+# missing module.
+#   -DEMULATOR=<wine or empty> -DHOST=<sfats-host> -DSIM=<sfats-sim> -DRECORDER=<recorder module>
+#   -DMODULE=<protection module> -DWORK=<scratch folder>
+#   [-DNATIVE_SIM=<native sfats-sim> -DNATIVE_MODULE=<native SfAts.so>]
+cmake_minimum_required(VERSION 3.25)
+
+function(run expected_code output_var)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL expected_code)
+    message(FATAL_ERROR "exit ${code}, expected ${expected_code}: ${ARGN}\n${out}\n${err}")
+  endif()
+  set(${output_var} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect text pattern)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "expected '${pattern}' in:\n${text}")
+  endif()
+endfunction()
+
+# A vehicle folder: the module as SfAts.dll with the shipped settings (or the given parameters).
+function(module_folder folder module)
+  file(MAKE_DIRECTORY ${folder})
+  get_filename_component(settings ${MODULE} DIRECTORY)
+  file(COPY_FILE ${module} ${folder}/SfAts.dll)
+  file(COPY_FILE ${settings}/stop_pattern.txt ${folder}/stop_pattern.txt)
+  file(COPY_FILE ${settings}/PluginParameters.txt ${folder}/PluginParameters.txt)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+get_filename_component(recorder_name ${RECORDER} NAME)
+set(vehicle ${WORK}/vehicle)
+module_folder(${vehicle} ${MODULE})
+file(COPY_FILE ${RECORDER} ${vehicle}/${recorder_name})
+file(WRITE ${vehicle}/Recorder.txt "; the recorder drives the protection module beside it\nModule = SfAts.dll\n")
+
+# 0.7 s of start-up, power, a long-range beacon acknowledged with S, a chime stop, a short-range beacon.
+set(drive --frames 400 --step 17 --print-every 100 --event 0:reverser=1 --event 8:power=4
+          --event 150:beacon=0,0,613.5,0 --event 170:keydown=0 --event 178:keyup=0 --event 190:keydown=1
+          --event 191:keyup=1 --event 230:horn=1 --event 300:beacon=1,0,0,0)
+run(0 out ${EMULATOR} ${HOST} ${drive} ${vehicle}/${recorder_name})
+expect("${out}" "Dispose: done")
+if(NOT EXISTS ${vehicle}/recording.sfrec)
+  message(FATAL_ERROR "no recording.sfrec next to the recorder")
+endif()
+
+run(0 out ${EMULATOR} ${SIM} replay ${vehicle}/recording.sfrec --out ${WORK}/replay --quiet)
+expect("${out}" "Equal: all 400 frames give the recorded results")
+foreach(file timeline.txt frames.csv picture.svg)
+  if(NOT EXISTS ${WORK}/replay/${file})
+    message(FATAL_ERROR "the replay wrote no ${file}")
+  endif()
+endforeach()
+
+if(NATIVE_SIM)
+  module_folder(${WORK}/native ${NATIVE_MODULE})
+  run(0 out ${NATIVE_SIM} replay ${vehicle}/recording.sfrec --module ${WORK}/native/SfAts.dll --out ${WORK}/native-replay --quiet)
+  expect("${out}" "Equal: all 400 frames give the recorded results")
+endif()
+
+# The long-range beacon's number moved from 0 to 7: the protection no longer warns in frame 151.
+module_folder(${WORK}/moved ${MODULE})
+file(WRITE ${WORK}/moved/PluginParameters.txt "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLong = 7\n")
+run(1 out ${EMULATOR} ${SIM} replay ${vehicle}/recording.sfrec --module ${WORK}/moved/SfAts.dll --out ${WORK}/moved-replay --quiet)
+expect("${out}" "First difference: frame 151 at 2\\.550 s, [0-9.]+ m: panel element 0 recorded 0, now 1")
+expect("${out}" "Differing frames: [0-9]+ of 400")
+
+# A recording cut short.
+file(SIZE ${vehicle}/recording.sfrec size)
+math(EXPR keep "${size} - 100")
+execute_process(COMMAND head -c ${keep} ${vehicle}/recording.sfrec OUTPUT_FILE ${WORK}/cut.sfrec)
+run(2 out ${EMULATOR} ${SIM} replay ${WORK}/cut.sfrec --out ${WORK}/cut-replay --quiet)
+expect("${out}" "is damaged at byte [0-9]+: the file ends inside a chunk")
+
+# Recorder.txt names a module that is not there: the drive goes on, every frame brakes.
+set(missing ${WORK}/missing)
+file(MAKE_DIRECTORY ${missing})
+file(COPY_FILE ${RECORDER} ${missing}/${recorder_name})
+file(WRITE ${missing}/Recorder.txt "Module = Missing.dll\n")
+run(0 out ${EMULATOR} ${HOST} --frames 30 --print-every 10 --event 0:reverser=1 --event 2:power=3 ${missing}/${recorder_name})
+expect("${out}" "frame +29 .*handles P0 B9 R1")

@@ -1,0 +1,437 @@
+// The recorder module loaded by path as a host loads it, in front of a copy of
+// the protection module: what it forwards, what it records, what the one
+// reader makes of the file, and what a replay of it finds.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/temporary_folder.hpp"
+#include "support/test_support.hpp"
+#include "tools/host/host_module.hpp"
+#include "tools/recording/recording_reader.hpp"
+#include "tools/simulator/replay.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+using recording::CallKind;
+using recording::RecordedCall;
+using recording::RecordingReader;
+using test_support::TemporaryFolder;
+
+std::string Env(const char* name) {
+    std::string value = test_support::EnvironmentValue(name);
+    EXPECT_FALSE(value.empty()) << name << " is not set";
+    return value;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(test_support::PathFromUtf8(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A folder as an author sets it up in the host: the recorder, the protection
+// module as SfAts.dll with its settings, and Recorder.txt.
+struct VehicleFolder {
+    explicit VehicleFolder(const std::string& recorderText, const std::string& parameters = "") {
+        fs::path module = Env("SFATS_MODULE");
+        fs::path moduleFolder = module.parent_path();
+        fs::copy_file(Env("SFATS_RECORDER_MODULE"), Folder.Path(RecorderName()));
+        fs::copy_file(module, Folder.Path("SfAts.dll"));
+        fs::copy_file(moduleFolder / "stop_pattern.txt", Folder.Path("stop_pattern.txt"));
+        if (parameters.empty()) fs::copy_file(moduleFolder / "PluginParameters.txt", Folder.Path("PluginParameters.txt"));
+        else Folder.Write("PluginParameters.txt", parameters);
+        if (!recorderText.empty()) Folder.Write("Recorder.txt", recorderText);
+    }
+    static std::string RecorderName() { return fs::path(Env("SFATS_RECORDER_MODULE")).filename().string(); }
+    std::string Recorder() const { return Folder.Path(RecorderName()); }
+    std::string Recording() const { return Folder.Path("recording.sfrec"); }
+    TemporaryFolder Folder;
+};
+
+// The host's side: the module, its two arrays, the clock and the train.
+struct Host {
+    explicit Host(const std::string& path) : Module(path) {
+        Panel.fill(0);
+        Sound.fill(-10000);
+    }
+    AtsHandles Frame() {
+        AtsVehicleState state{};
+        state.Location = Location;
+        state.Speed = 43.7f;
+        state.Time = Time;
+        state.BcPressure = 123.25f;
+        Location += 0.2427;
+        Time += 17;
+        return Module.Elapse(state, Panel.data(), Sound.data());
+    }
+    HostModule Module;
+    std::array<int32_t, 256> Panel{};
+    std::array<int32_t, 256> Sound{};
+    double Location = 137.31;
+    int32_t Time = 36013;
+};
+
+// What one frame of a drive left: handles and both arrays.
+struct FrameSeen {
+    AtsHandles Handles;
+    std::array<int32_t, 256> Panel, Sound;
+};
+
+// A drive with every kind of call: a start-up, a long-range beacon that is
+// acknowledged on a live line A4, horn, doors, signal, a second vehicle data.
+std::vector<FrameSeen> Drive(Host& host) {
+    std::vector<FrameSeen> seen;
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            AtsHandles handles = host.Frame();
+            seen.push_back({handles, host.Panel, host.Sound});
+        }
+    };
+    host.Module.Load();
+    EXPECT_EQ(host.Module.GetPluginVersion(), 131072);
+    host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
+    host.Module.Initialize(0);
+    host.Module.SetReverser(1);
+    frames(130);
+    host.Module.SetPower(3);
+    host.Panel[242] = 1;  // the cab makes line A4 live
+    host.Module.SetBeaconData({0, 0, 613.5f, 0});
+    frames(20);
+    host.Module.KeyDown(0);
+    frames(7);
+    host.Module.KeyUp(0);
+    host.Module.KeyDown(1);
+    frames(1);
+    host.Module.KeyUp(1);
+    host.Module.HornBlow(2);
+    host.Module.DoorOpen();
+    host.Module.DoorClose();
+    host.Module.SetSignal(3);
+    host.Module.SetBrake(4);
+    frames(12);
+    host.Module.SetBeaconData({1, 0, 0.0f, 0});  // a short-range beacon stops the train
+    frames(9);
+    host.Module.Dispose();
+    return seen;
+}
+
+std::vector<RecordedCall> ReadAll(const std::string& path) {
+    RecordingReader reader(path);
+    std::vector<RecordedCall> calls;
+    RecordedCall call;
+    while (reader.Next(call)) calls.push_back(call);
+    return calls;
+}
+
+simulator::ReplayResult Replay(const std::string& recording, const std::string& module, const TemporaryFolder& out) {
+    simulator::ReplaySettings settings;
+    settings.Recording = test_support::PathFromUtf8(recording);
+    if (!module.empty()) settings.Module = test_support::PathFromUtf8(module);
+    settings.Output = out.Root() / "replay";
+    return simulator::ReplayRecording(settings);
+}
+
+TEST(Recorder, ForwardsEveryCallUnchangedAndRecordsWhatTheHostAndTheModuleDid) {
+    VehicleFolder vehicle("Module = SfAts.dll\n");
+    VehicleFolder reference("");  // the module alone, in a folder of its own
+    std::vector<FrameSeen> recorded, alone;
+    {
+        Host host(vehicle.Recorder());
+        recorded = Drive(host);
+    }
+    {
+        Host host(reference.Folder.Path("SfAts.dll"));
+        alone = Drive(host);
+    }
+    ASSERT_EQ(recorded.size(), alone.size());
+    bool braked = false;
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        EXPECT_EQ(recorded[i].Handles.Brake, alone[i].Handles.Brake);
+        EXPECT_EQ(recorded[i].Handles.Power, alone[i].Handles.Power);
+        EXPECT_EQ(recorded[i].Handles.Reverser, alone[i].Handles.Reverser);
+        EXPECT_EQ(recorded[i].Panel, alone[i].Panel);
+        EXPECT_EQ(recorded[i].Sound, alone[i].Sound);
+        braked = braked || recorded[i].Handles.Brake == 9;
+    }
+    EXPECT_TRUE(braked) << "the short-range beacon should have stopped the train";
+
+    std::vector<RecordedCall> calls = ReadAll(vehicle.Recording());
+    std::vector<CallKind> kinds;
+    for (const auto& call : calls)
+        if (call.Kind != CallKind::Elapse) kinds.push_back(call.Kind);
+    std::vector<CallKind> expected = {CallKind::Load,        CallKind::GetPluginVersion, CallKind::SetVehicleSpec,
+                                      CallKind::Initialize,  CallKind::SetReverser,      CallKind::SetPower,
+                                      CallKind::SetBeaconData, CallKind::KeyDown,        CallKind::KeyUp,
+                                      CallKind::KeyDown,     CallKind::KeyUp,            CallKind::HornBlow,
+                                      CallKind::DoorOpen,    CallKind::DoorClose,        CallKind::SetSignal,
+                                      CallKind::SetBrake,    CallKind::SetBeaconData,    CallKind::Dispose};
+    EXPECT_EQ(kinds, expected);
+
+    size_t frame = 0;
+    double location = 137.31;
+    int32_t time = 36013;
+    for (const auto& call : calls) {
+        switch (call.Kind) {
+            case CallKind::GetPluginVersion: EXPECT_EQ(call.Value, 131072); break;
+            case CallKind::SetVehicleSpec: EXPECT_EQ(call.Spec.Cars, 6); break;
+            case CallKind::SetPower: EXPECT_EQ(call.Value, 3); break;
+            case CallKind::HornBlow: EXPECT_EQ(call.Value, 2); break;
+            case CallKind::SetSignal: EXPECT_EQ(call.Value, 3); break;
+            case CallKind::Elapse: {
+                SCOPED_TRACE("recorded frame " + std::to_string(frame + 1));
+                ASSERT_LT(frame, recorded.size());
+                EXPECT_EQ(call.State.Location, location);
+                EXPECT_EQ(call.State.Time, time);
+                EXPECT_EQ(call.State.BcPressure, 123.25f);
+                EXPECT_EQ(call.Handles.Brake, recorded[frame].Handles.Brake);
+                EXPECT_EQ(call.Handles.Reverser, recorded[frame].Handles.Reverser);
+                EXPECT_EQ(call.PanelLeft, recorded[frame].Panel);
+                EXPECT_EQ(call.SoundLeft, recorded[frame].Sound);
+                // As passed: what the module left the frame before, and line A4 once the cab fed it.
+                std::array<int32_t, 256> panelPassed{};
+                std::array<int32_t, 256> soundPassed{};
+                soundPassed.fill(-10000);
+                if (frame > 0) {
+                    panelPassed = recorded[frame - 1].Panel;
+                    soundPassed = recorded[frame - 1].Sound;
+                }
+                if (frame >= 130) panelPassed[242] = 1;
+                EXPECT_EQ(call.PanelPassed, panelPassed);
+                EXPECT_EQ(call.SoundPassed, soundPassed);
+                ++frame;
+                location += 0.2427;
+                time += 17;
+                break;
+            }
+            default: break;
+        }
+    }
+    EXPECT_EQ(frame, recorded.size());
+    // Only what changed is stored: far less than both arrays every frame.
+    EXPECT_LT(ReadBytes(vehicle.Recording()).size(), recorded.size() * 200);
+}
+
+TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
+    VehicleFolder vehicle("Module = SfAts.dll   ; beside the recorder\nRecording = drives\\first drive.sfrec   ; a folder of drives\n");
+    fs::create_directories(vehicle.Folder.Root() / "drives");
+    std::vector<FrameSeen> seen;
+    {
+        Host host(vehicle.Recorder());
+        seen = Drive(host);
+    }
+    std::string recording = vehicle.Folder.Path("drives/first drive.sfrec");
+    TemporaryFolder out;
+    simulator::ReplayResult same = Replay(recording, "", out);
+    EXPECT_FALSE(same.First) << same.First->Output << " at frame " << same.First->Frame;
+    EXPECT_EQ(same.Frames, seen.size());
+    EXPECT_EQ(same.DifferingFrames, 0u);
+    EXPECT_EQ(same.Run.Frames.size(), seen.size());
+
+    // The long-range beacon (type 0) moved to 7: the module no longer warns at it.
+    VehicleFolder moved("", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLong = 7\n");
+    simulator::ReplayResult differs = Replay(recording, moved.Folder.Path("SfAts.dll"), out);
+    ASSERT_TRUE(differs.First);
+    EXPECT_EQ(differs.First->Frame, 131u);  // the frame right after the beacon
+    EXPECT_EQ(differs.First->TimeMs, 36013 + 130 * 17);
+    EXPECT_NEAR(differs.First->Location, 137.31 + 130 * 0.2427, 1e-6);
+    EXPECT_EQ(differs.First->Output, "panel element 0");  // the white lamp stays on
+    EXPECT_EQ(differs.First->Recorded, 0);
+    EXPECT_EQ(differs.First->Now, 1);
+    EXPECT_GT(differs.DifferingFrames, 0u);
+    EXPECT_LT(differs.DifferingFrames, seen.size() - 130);
+}
+
+TEST(Recorder, AMissingModuleIsReportedAndEveryFrameBrakesWithTheDriversReverser) {
+    VehicleFolder vehicle("Module = NotThere.dll\n");
+    fs::remove(vehicle.Folder.Path("SfAts.dll"));
+#ifndef _WIN32
+    testing::internal::CaptureStderr();
+#endif
+    {
+        Host host(vehicle.Recorder());
+        EXPECT_EQ(host.Frame().Brake, 1) << "a frame before the vehicle data brakes too";
+        host.Module.Load();
+        EXPECT_EQ(host.Module.GetPluginVersion(), 131072);
+        host.Module.SetVehicleSpec({6, 4, 1, 5, 3});
+        host.Module.Initialize(0);
+        host.Module.SetReverser(-1);
+        host.Module.SetPower(4);
+        for (int i = 0; i < 5; ++i) {
+            AtsHandles handles = host.Frame();
+            EXPECT_EQ(handles.Brake, 7);
+            EXPECT_EQ(handles.Power, 0);
+            EXPECT_EQ(handles.Reverser, -1);
+            EXPECT_EQ(handles.ConstantSpeed, 0);
+        }
+        host.Module.Dispose();
+    }
+#ifndef _WIN32
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Cannot load the module " + vehicle.Folder.Path("NotThere.dll")), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Every frame applies the emergency brake."), std::string::npos) << errors;
+#endif
+    // The calls are still recorded, and a replay says which module is missing.
+    std::vector<RecordedCall> calls = ReadAll(vehicle.Recording());
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().Kind, CallKind::Dispose);
+    TemporaryFolder out;
+    std::string message = test_support::MessageOf<std::runtime_error>([&] { Replay(vehicle.Recording(), "", out); });
+    EXPECT_NE(message.find("The module file does not exist: "), std::string::npos) << message;
+    EXPECT_NE(message.find("NotThere.dll"), std::string::npos) << message;
+}
+
+TEST(Recorder, BadSettingsAndAnUnwritableRecordingKeepTheCallsGoing) {
+    struct Case {
+        const char* name;
+        const char* recorderText;  // "" for no Recorder.txt
+        bool forwards;             // the module still runs (else every frame brakes)
+    };
+    const Case cases[] = {
+        {"no Recorder.txt", "", false},
+        {"no Module key", "Recording = r.sfrec\n", false},
+        {"a repeated key", "Module = SfAts.dll\nmodule = SfAts.dll\n", false},
+        {"a size limit that is no number", "Module = SfAts.dll\nSizeLimit = big\n", false},
+        {"a recording in a folder that does not exist", "Module = SfAts.dll\nRecording = missing/r.sfrec\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VehicleFolder vehicle(c.recorderText);
+#ifndef _WIN32
+        testing::internal::CaptureStderr();
+#endif
+        Host host(vehicle.Recorder());
+        host.Module.Load();
+        host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
+        host.Module.Initialize(0);
+        host.Module.SetReverser(1);
+        host.Module.SetPower(2);
+        AtsHandles handles{};
+        for (int i = 0; i < 3; ++i) handles = host.Frame();
+        host.Module.Dispose();
+        EXPECT_EQ(handles.Brake, c.forwards ? 0 : 9);
+        EXPECT_EQ(handles.Power, c.forwards ? 2 : 0);
+#ifndef _WIN32
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("SfAts: Recorder: "), std::string::npos) << errors;
+#endif
+    }
+}
+
+TEST(Recorder, DisposeAndLoadAgainContinueTheRecordingOrStartANewOneWhenItWasMoved) {
+    VehicleFolder vehicle("Module = SfAts.dll\n");
+    auto count = [](const std::vector<RecordedCall>& calls, CallKind kind) {
+        int n = 0;
+        for (const auto& call : calls) n += call.Kind == kind;
+        return n;
+    };
+    {
+        Host host(vehicle.Recorder());
+        for (int session = 0; session < 4; ++session) {
+            host.Module.Load();
+            host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
+            host.Module.Initialize(0);
+            host.Module.SetReverser(1);
+            host.Module.SetPower(2);
+            for (int i = 0; i < 4 + session; ++i) host.Frame();
+            host.Module.Dispose();
+            // After Dispose the file is complete and free: the author takes it away.
+            if (session == 2) fs::rename(vehicle.Recording(), vehicle.Folder.Path("first three.sfrec"));
+        }
+    }
+    TemporaryFolder out;
+    std::vector<RecordedCall> first = ReadAll(vehicle.Folder.Path("first three.sfrec"));
+    EXPECT_EQ(count(first, CallKind::Load), 3);
+    EXPECT_EQ(count(first, CallKind::Elapse), 4 + 5 + 6);
+    EXPECT_FALSE(Replay(vehicle.Folder.Path("first three.sfrec"), "", out).First);
+    std::vector<RecordedCall> last = ReadAll(vehicle.Recording());
+    EXPECT_EQ(count(last, CallKind::Load), 1);
+    EXPECT_EQ(count(last, CallKind::Elapse), 7);
+    EXPECT_FALSE(Replay(vehicle.Recording(), "", out).First);
+}
+
+TEST(Recorder, StopsAtItsSizeLimitAndSaysSoAtTheEnd) {
+    VehicleFolder vehicle("Module = SfAts.dll\nSizeLimit = 1\n");
+    int driven = 0;
+    {
+        Host host(vehicle.Recorder());
+        host.Module.Load();
+        host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
+        host.Module.Initialize(0);
+        // The cab rewrites every panel element each frame: some 1.3 kB of changes per frame.
+        for (; driven < 1500; ++driven) {
+            for (size_t i = 2; i < 240; ++i) host.Panel[i] = driven * 7 + static_cast<int32_t>(i);
+            host.Frame();
+        }
+        host.Module.Dispose();
+    }
+    std::vector<RecordedCall> calls = ReadAll(vehicle.Recording());
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().Kind, CallKind::End);
+    EXPECT_EQ(calls.back().Reason, recording::EndReason::SizeLimit);
+    int frames = 0;
+    for (const auto& call : calls) frames += call.Kind == CallKind::Elapse;
+    EXPECT_GT(frames, 500);
+    EXPECT_LT(frames, driven);
+    EXPECT_LE(ReadBytes(vehicle.Recording()).size(), 1024u * 1024u + 4096u);
+
+    TemporaryFolder out;
+    simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
+    EXPECT_FALSE(result.First);
+    ASSERT_EQ(result.Notes.size(), 1u);
+    EXPECT_EQ(result.Notes[0], "the recording stops after frame " + std::to_string(frames) +
+                                   ": it reached the recorder's size limit");
+}
+
+// A recording of a short drive, damaged in the ways a file gets damaged.
+TEST(RecordingReader, RejectsDamagedAndNewerRecordingsWithAClearError) {
+    VehicleFolder vehicle("Module = SfAts.dll\n");
+    {
+        Host host(vehicle.Recorder());
+        Drive(host);
+    }
+    const std::string good = ReadBytes(vehicle.Recording());
+    ASSERT_GT(good.size(), 200u);
+    uint32_t bodySize = 0;
+    std::memcpy(&bodySize, good.data() + 12, sizeof bodySize);
+    const size_t headerSize = 16 + bodySize + 4;
+    auto with = [&](size_t at, char byte) {
+        std::string bytes = good;
+        bytes[at] = byte;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;  // a part of the error
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", "is not a recording of the recorder module"},
+        {"another file", "[SfAts.dll]\nLong = 3\n", "is not a recording of the recorder module"},
+        {"newer format", with(8, 2), "has format version 2; this program reads format version 1"},
+        {"header cut short", good.substr(0, 20), "the header is cut short"},
+        {"header damaged", with(20, static_cast<char>(good[20] ^ 0x20)), "the header's checksum does not match"},
+        {"cut inside a chunk", good.substr(0, good.size() - 37), "(it was cut short)"},
+        {"cut inside a chunk's header", good.substr(0, headerSize + 5), "inside a chunk's header"},
+        {"a flipped bit", with(good.size() - 50, static_cast<char>(good[good.size() - 50] ^ 0x04)),
+         "a chunk's checksum does not match its bytes"},
+        {"an impossible chunk size", with(headerSize + 3, static_cast<char>(0x7F)), "a chunk's size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = vehicle.Folder.Write("bad.sfrec", c.bytes);
+        std::string message = test_support::MessageOf<recording::RecordingError>([&] { ReadAll(path); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+    }
+    // A file cut between two chunks reads as a drive the host ended without Dispose.
+    std::string whole = vehicle.Folder.Write("cut.sfrec", good.substr(0, headerSize));
+    EXPECT_TRUE(ReadAll(whole).empty());
+}
+}  // namespace

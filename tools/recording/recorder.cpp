@@ -1,0 +1,280 @@
+#include "tools/recording/recorder.hpp"
+
+#include <cstring>
+#include <exception>
+
+#include "parameter_files/ats_parser.hpp"
+#include "parameter_files/ats_storage.hpp"
+#include "platform/fault_report.hpp"
+#include "platform/file_system.hpp"
+#include "platform/module_residence.hpp"
+#include "runtime/ats_core.hpp"
+#include "platform/ats_error.hpp"
+#include "runtime/ats_module.hpp"
+#include "tools/host/host_module.hpp"
+
+namespace recording {
+namespace {
+// The section that the keys of Recorder.txt, which has none, are read into.
+constexpr const char* SettingsSection = "recorder";
+
+// A path of Recorder.txt: relative to the recorder's folder, under the module's path rules.
+// The blanks before a comment on the same line are no part of the path.
+std::string BesideModule(std::string path) {
+    path.erase(path.find_last_not_of(" \t") + 1);
+    return platform::ResolvePath(platform::IsPathRooted(path) ? path
+                                                               : platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
+}
+
+void Report(const std::string& message) noexcept {
+    try {
+        platform::ReportFault("Recorder: " + message);
+    } catch (...) {
+    }
+}
+}  // namespace
+
+RecorderSettings RecorderSettings::Read() {
+    std::string text = AtsStorage::ReadText(FileName);
+    AtsIni ini = AtsParser::ParseIni("[" + std::string(SettingsSection) + "]\n" + text, FileName);
+    const AtsIni::Section& section = ini[SettingsSection];
+    RecorderSettings settings;
+    const std::string* module = section.Find("module");
+    if (module == nullptr || module->empty())
+        throw KeyNotFoundError(std::string(FileName) + ": The key 'module' is missing: name the module to drive, "
+                               "for example 'Module = SfAts.dll'.");
+    settings.Module = BesideModule(*module);
+    const std::string* recordingPath = section.Find("recording");
+    settings.Recording = BesideModule(recordingPath && !recordingPath->empty() ? *recordingPath : DefaultRecording);
+    if (section.Find("sizelimit")) {
+        int32_t megabytes = section.GetAsInt("sizelimit");
+        if (megabytes < 1)
+            throw FormatError(std::string(FileName) + ": The key 'sizelimit': The value '" +
+                              section.GetAsString("sizelimit") + "' is not a number of megabytes from 1 on.");
+        settings.SizeLimit = static_cast<uint64_t>(megabytes) * 1024 * 1024;
+    }
+    return settings;
+}
+
+Recorder::Recorder() = default;
+
+// A host that ends without Dispose: what is queued is still written.
+Recorder::~Recorder() {
+    if (_writer) _writer->Finish();
+}
+
+Recorder& Recorder::Instance() {
+    static Recorder recorder;
+    return recorder;
+}
+
+void Recorder::Begin() noexcept {
+    if (_began) return;
+    _began = true;
+    if (!_settingsRead) {
+        _settingsRead = true;
+        try {
+            _settings = RecorderSettings::Read();
+            try {
+                _module = std::make_unique<HostModule>(_settings.Module);
+            } catch (const std::exception& error) {
+                Report(std::string(error.what()) + ". Every frame applies the emergency brake.");
+            }
+        } catch (const std::exception& error) {
+            Report(std::string(error.what()) + " Every frame applies the emergency brake.");
+            try {
+                _settings.Recording = BesideModule(RecorderSettings::DefaultRecording);
+            } catch (...) {
+                _recordingEnded = true;
+            }
+        }
+    }
+    StartRecording();
+}
+
+void Recorder::StartRecording() noexcept {
+    if (_recordingEnded) return;
+    try {
+        // A recording that the author moved away since the last Dispose starts afresh.
+        if (!_recordingStarted || !platform::IsExistingFile(_settings.Recording)) {
+            _recordingStarted = true;
+            _recordBytes = 0;
+            _panelLeft.fill(0);
+            _soundLeft.fill(0);
+            _file = std::make_unique<platform::LogFile>(_settings.Recording);
+            std::string header = RecordingHeader(_settings.Module);
+            if (!_file->Write(header)) throw platform::FileSystemError("The system refuses to write to it.");
+        } else {
+            _file = std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Append);
+        }
+        platform::KeepThisModuleLoaded();
+        _writer = std::make_unique<RecordingWriter>(*_file, _settings.Recording, _settings.SizeLimit, _recordBytes);
+    } catch (const std::exception& error) {
+        Report("cannot write the recording " + _settings.Recording + ": " + error.what() +
+               " The calls still reach the module, but none is recorded.");
+        _recordingEnded = true;
+    }
+}
+
+void Recorder::Record(CallKind kind) noexcept {
+    if (!_writer) return;
+    char record = static_cast<char>(kind);
+    _writer->Append(&record, 1);
+}
+
+template <class T> void Recorder::Record(CallKind kind, const T& value) noexcept {
+    if (!_writer) return;
+    RecordBuilder builder(_record.data());
+    builder.Put(static_cast<uint8_t>(kind));
+    builder.Put(value);
+    _writer->Append(_record.data(), builder.Size());
+}
+
+void Recorder::Load() {
+    Begin();
+    // Without the module the runtime gets no environment: it keeps only the
+    // vehicle data and the driver's reverser, and answers every frame with its
+    // fail-safe record.
+    if (_module) _module->Load();
+    Record(CallKind::Load);
+}
+
+void Recorder::Dispose() {
+    Begin();
+    if (_module) _module->Dispose();
+    Record(CallKind::Dispose);
+    if (_writer) {
+        _writer->Finish();
+        _recordBytes = _writer->RecordBytes();
+        _recordingEnded = _writer->Ended();
+        _writer.reset();
+        _file.reset();
+    }
+    _began = false;
+}
+
+int32_t Recorder::GetPluginVersion() {
+    Begin();
+    int32_t version = _module ? _module->GetPluginVersion() : AtsCore::GetPluginVersion();
+    Record(CallKind::GetPluginVersion, version);
+    return version;
+}
+
+void Recorder::SetVehicleSpec(AtsVehicleSpec vehicleSpec) {
+    Begin();
+    if (_module) _module->SetVehicleSpec(vehicleSpec);
+    else AtsCore::SetVehicleSpec(vehicleSpec);
+    Record(CallKind::SetVehicleSpec, vehicleSpec);
+}
+
+void Recorder::Initialize(int32_t initialHandlePosition) {
+    Begin();
+    if (_module) _module->Initialize(initialHandlePosition);
+    else AtsCore::Initialize(initialHandlePosition);
+    Record(CallKind::Initialize, initialHandlePosition);
+}
+
+AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound) {
+    Begin();
+    bool recording = _writer && !_writer->Ended();
+    if (recording) {
+        if (panel) std::memcpy(_panelPassed.data(), panel, sizeof _panelPassed);
+        if (sound) std::memcpy(_soundPassed.data(), sound, sizeof _soundPassed);
+    }
+    AtsHandles handles = _module ? _module->Elapse(vehicleState, panel, sound) : AtsCore::Elapse(vehicleState, panel, sound);
+    if (!recording) return handles;
+    RecordBuilder builder(_record.data());
+    builder.Put(static_cast<uint8_t>(CallKind::Elapse));
+    builder.Put(vehicleState);
+    builder.Put(handles);
+    builder.Put(static_cast<uint8_t>((panel ? 0 : NoPanelArray) | (sound ? 0 : NoSoundArray)));
+    if (panel) {
+        builder.PutChanges(_panelLeft.data(), _panelPassed.data());
+        builder.PutChanges(_panelPassed.data(), panel);
+        std::memcpy(_panelLeft.data(), panel, sizeof _panelLeft);
+    } else {
+        builder.Put(uint16_t{0});
+        builder.Put(uint16_t{0});
+    }
+    if (sound) {
+        builder.PutChanges(_soundLeft.data(), _soundPassed.data());
+        builder.PutChanges(_soundPassed.data(), sound);
+        std::memcpy(_soundLeft.data(), sound, sizeof _soundLeft);
+    } else {
+        builder.Put(uint16_t{0});
+        builder.Put(uint16_t{0});
+    }
+    _writer->Append(_record.data(), builder.Size());
+    return handles;
+}
+
+void Recorder::SetPower(int32_t handlePosition) {
+    Begin();
+    if (_module) _module->SetPower(handlePosition);
+    else AtsCore::SetPower(handlePosition);
+    Record(CallKind::SetPower, handlePosition);
+}
+
+void Recorder::SetBrake(int32_t handlePosition) {
+    Begin();
+    if (_module) _module->SetBrake(handlePosition);
+    else AtsCore::SetBrake(handlePosition);
+    Record(CallKind::SetBrake, handlePosition);
+}
+
+void Recorder::SetReverser(int32_t handlePosition) {
+    Begin();
+    if (_module) _module->SetReverser(handlePosition);
+    else AtsCore::SetReverser(handlePosition);
+    Record(CallKind::SetReverser, handlePosition);
+}
+
+void Recorder::KeyDown(int32_t keyIndex) {
+    Begin();
+    if (_module) _module->KeyDown(keyIndex);
+    else AtsCore::KeyDown(keyIndex);
+    Record(CallKind::KeyDown, keyIndex);
+}
+
+void Recorder::KeyUp(int32_t keyIndex) {
+    Begin();
+    if (_module) _module->KeyUp(keyIndex);
+    else AtsCore::KeyUp(keyIndex);
+    Record(CallKind::KeyUp, keyIndex);
+}
+
+void Recorder::HornBlow(int32_t hornIndex) {
+    Begin();
+    if (_module) _module->HornBlow(hornIndex);
+    else AtsCore::HornBlow(hornIndex);
+    Record(CallKind::HornBlow, hornIndex);
+}
+
+void Recorder::DoorOpen() {
+    Begin();
+    if (_module) _module->DoorOpen();
+    else AtsCore::DoorOpen();
+    Record(CallKind::DoorOpen);
+}
+
+void Recorder::DoorClose() {
+    Begin();
+    if (_module) _module->DoorClose();
+    else AtsCore::DoorClose();
+    Record(CallKind::DoorClose);
+}
+
+void Recorder::SetSignal(int32_t signalIndex) {
+    Begin();
+    if (_module) _module->SetSignal(signalIndex);
+    else AtsCore::SetSignal(signalIndex);
+    Record(CallKind::SetSignal, signalIndex);
+}
+
+void Recorder::SetBeaconData(AtsBeaconData beaconData) {
+    Begin();
+    if (_module) _module->SetBeaconData(beaconData);
+    else AtsCore::SetBeaconData(beaconData);
+    Record(CallKind::SetBeaconData, beaconData);
+}
+}  // namespace recording

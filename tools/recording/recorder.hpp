@@ -1,0 +1,91 @@
+#pragma once
+// The recorder module's work: stands in the host for the module named in
+// Recorder.txt, forwards every call to it unchanged, returns its results
+// unchanged and writes every call to the recording.
+//
+// A session runs from the first call to Dispose: the first call of the
+// process reads Recorder.txt, loads the module and creates the recording; the
+// first call of every later session continues it. Dispose writes out what is
+// queued and closes the file, so that the author may copy it at once. When the module cannot be loaded, the calls go
+// to the runtime without an environment, and every frame returns its fail-safe
+// record (the emergency brake); when the recording cannot be written, the
+// calls still reach the module. Both are reported on the debugger output
+// (Windows) or standard error.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/ats_records.hpp"
+#include "tools/recording/recording_format.hpp"
+#include "tools/recording/recording_writer.hpp"
+
+class HostModule;
+
+namespace recording {
+struct RecorderSettings {
+    static constexpr const char* FileName = "Recorder.txt";
+    static constexpr const char* DefaultRecording = "recording.sfrec";
+    static constexpr uint64_t DefaultSizeLimit = 1024ull * 1024 * 1024;
+
+    std::string Module;     // full path; empty when Recorder.txt names none
+    std::string Recording;  // full path
+    uint64_t SizeLimit = DefaultSizeLimit;
+
+    // Reads Recorder.txt next to the running module (keys Module, Recording,
+    // SizeLimit in MB), paths relative to that folder. Throws AtsError with the
+    // message to report.
+    static RecorderSettings Read();
+};
+
+class Recorder {
+public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // The process's one recorder, made at the first call of an export.
+    static Recorder& Instance();
+
+    void Load();
+    void Dispose();
+    int32_t GetPluginVersion();
+    void SetVehicleSpec(AtsVehicleSpec vehicleSpec);
+    void Initialize(int32_t initialHandlePosition);
+    AtsHandles Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound);
+    void SetPower(int32_t handlePosition);
+    void SetBrake(int32_t handlePosition);
+    void SetReverser(int32_t handlePosition);
+    void KeyDown(int32_t keyIndex);
+    void KeyUp(int32_t keyIndex);
+    void HornBlow(int32_t hornIndex);
+    void DoorOpen();
+    void DoorClose();
+    void SetSignal(int32_t signalIndex);
+    void SetBeaconData(AtsBeaconData beaconData);
+
+private:
+    void Begin() noexcept;
+    void StartRecording() noexcept;
+    template <class T> void Record(CallKind kind, const T& value) noexcept;
+    void Record(CallKind kind) noexcept;
+
+    bool _began = false;  // in a session: from the first call to Dispose
+    bool _settingsRead = false;
+    RecorderSettings _settings;
+    std::unique_ptr<HostModule> _module;
+    bool _recordingStarted = false;
+    std::unique_ptr<platform::LogFile> _file;  // open during a session
+    uint64_t _recordBytes = 0;  // of the sessions before this one
+    bool _recordingEnded = false;
+    std::unique_ptr<RecordingWriter> _writer;
+    // The arrays as the module left them in the last recorded frame.
+    std::array<int32_t, ArrayLength> _panelLeft{};
+    std::array<int32_t, ArrayLength> _soundLeft{};
+    std::array<int32_t, ArrayLength> _panelPassed{};
+    std::array<int32_t, ArrayLength> _soundPassed{};
+    std::array<char, MaximumRecord> _record{};
+};
+}  // namespace recording

@@ -1,0 +1,45 @@
+#include "tools/recording/recording_format.hpp"
+
+namespace recording {
+std::string_view CallName(uint8_t kind) {
+    static constexpr std::string_view names[] = {
+        "End",     "Load",     "Dispose",   "GetPluginVersion", "SetVehicleSpec", "Initialize",
+        "Elapse",  "SetPower", "SetBrake",  "SetReverser",      "KeyDown",        "KeyUp",
+        "HornBlow", "DoorOpen", "DoorClose", "SetSignal",       "SetBeaconData"};
+    return kind <= LastCallKind ? names[kind] : std::string_view();
+}
+
+namespace {
+std::array<uint32_t, 256> CrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+}  // namespace
+
+uint32_t Crc32(const char* data, size_t size, uint32_t crc) {
+    static const std::array<uint32_t, 256> table = CrcTable();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void RecordBuilder::PutChanges(const int32_t* before, const int32_t* now) {
+    // Most frames change nothing: one comparison of the whole array settles them.
+    if (std::memcmp(before, now, ArrayLength * sizeof(int32_t)) == 0) return Put(uint16_t{0});
+    char* countAt = _at;
+    _at += sizeof(uint16_t);
+    uint16_t count = 0;
+    for (size_t i = 0; i < ArrayLength; ++i) {
+        if (before[i] == now[i]) continue;
+        Put(static_cast<uint8_t>(i));
+        Put(now[i]);
+        ++count;
+    }
+    std::memcpy(countAt, &count, sizeof count);
+}
+}  // namespace recording

@@ -26,7 +26,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 
 std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResult>& results) {
     std::string text;
-    text += "Scenario:  " + PathText(run.ScenarioFile) + "\n";
+    text += (run.FromRecording ? "Recording: " : "Scenario:  ") + PathText(run.ScenarioFile) + "\n";
     if (!run.Title.empty()) text += "           " + run.Title + "\n";
     text += "Module:    " + PathText(run.ModuleSource) + "\n";
     text += "Run as:    " + PathText(run.ModuleCopy) + "\n";

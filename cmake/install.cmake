@@ -6,6 +6,7 @@
 #   tools/       sfats-sim (simulator and checker), sfats-host
 #   README.md, docs/*.md
 #   scenarios/   the shipped scenarios with their configuration
+#   recorder/    SfAtsRecorder.dll (.so natively) and a Recorder.txt that drives the module beside it
 # sfats-sim finds module/ beside tools/ as its default module.
 install(FILES $<TARGET_FILE:sfats_module> DESTINATION module)
 install(FILES module/release/PluginParameters.txt module/release/stop_pattern.txt DESTINATION module)
@@ -14,3 +15,13 @@ file(GLOB sfats_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES README.md DESTINATION .)
 install(FILES ${sfats_docs} DESTINATION docs)
 install(DIRECTORY examples/scenarios/ DESTINATION scenarios)
+
+# The recorder (docs/recording.md), with settings that name the module of this build.
+install(FILES $<TARGET_FILE:recorder_module> DESTINATION recorder)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/release/Recorder.txt CONTENT
+"; Settings of the recorder (docs/recording.md). Put SfAtsRecorder beside the
+; protection module, with this file, and point the host to the recorder.
+Module = $<TARGET_FILE_NAME:sfats_module>
+; Recording = recording.sfrec   ; beside the recorder unless a path says otherwise
+")
+install(FILES ${PROJECT_BINARY_DIR}/release/Recorder.txt DESTINATION recorder)

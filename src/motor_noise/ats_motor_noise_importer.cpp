@@ -21,7 +21,13 @@ std::string Combine(const std::string& directory, const std::string& path) {
 // as the text reader resolves them, so that checks and reads agree.
 std::string FromModuleDirectory(const std::string& path) { return Combine(AtsModule::ModuleDirectoryPath(), path); }
 
-bool Exists(const std::string& path) { return platform::IsExistingFile(path); }
+bool Exists(const std::string& path) {
+    try {
+        return platform::IsExistingFile(path);
+    } catch (const InvalidOperationError& error) {  // a name that several entries match
+        throw InvalidOperationError(std::string(ClassName) + ": " + error.what());
+    }
+}
 
 AtsTable RequiredTable(const AtsIni& definition, const std::string& directory, const char* section,
                        const char* key) {

@@ -91,30 +91,30 @@ void AtsLogFile::Start(const AtsPluginParameters& parameters) {
     if (path) Open(*path, level ? std::optional<std::string_view>(*level) : std::nullopt);
 }
 
-void AtsLogFile::StartFromParameterText() {
-    std::string text;
+void AtsLogFile::StartFromParameterText() noexcept {
+    // Called while Load's own error is on its way: nothing here may replace it.
     try {
-        text = AtsStorage::ReadText(std::string(AtsPluginParameters::PluginParametersFileName));
-    } catch (const std::exception&) {
-        return;  // nothing to find the key in
+        std::string text = AtsStorage::ReadText(std::string(AtsPluginParameters::PluginParametersFileName));
+        // The INI rules of the parser, without its refusal of repeated keys: the first one counts.
+        const std::string defaultSection = platform::ToLowerUser(AtsModule::ModuleName());
+        const std::string pathKey = platform::ToLowerUser(PathKey), levelKey = platform::ToLowerUser(LevelKey);
+        std::string section;
+        std::optional<std::string> path, level;
+        AtsParser::Parse(text, [&](std::string_view line) {
+            if (line.front() == '[') {
+                section = AtsParser::SectionName(line);
+                return;
+            }
+            size_t equals = line.find('=');
+            if (equals == std::string_view::npos || section != defaultSection) return;
+            std::string key = platform::ToLowerUser(line.substr(0, equals));
+            if (key == pathKey && !path) path = std::string(line.substr(equals + 1));
+            if (key == levelKey && !level) level = std::string(line.substr(equals + 1));
+        });
+        if (path) Open(*path, level ? std::optional<std::string_view>(*level) : std::nullopt);
+    } catch (...) {
+        // The text cannot be read (or not far enough): no key, no file.
     }
-    // The INI rules of the parser, without its refusal of repeated keys: the first one counts.
-    const std::string defaultSection = platform::ToLowerUser(AtsModule::ModuleName());
-    const std::string pathKey = platform::ToLowerUser(PathKey), levelKey = platform::ToLowerUser(LevelKey);
-    std::string section;
-    std::optional<std::string> path, level;
-    AtsParser::Parse(text, [&](std::string_view line) {
-        if (line.front() == '[') {
-            section = AtsParser::SectionName(line);
-            return;
-        }
-        size_t equals = line.find('=');
-        if (equals == std::string_view::npos || section != defaultSection) return;
-        std::string key = platform::ToLowerUser(line.substr(0, equals));
-        if (key == pathKey && !path) path = std::string(line.substr(equals + 1));
-        if (key == levelKey && !level) level = std::string(line.substr(equals + 1));
-    });
-    if (path) Open(*path, level ? std::optional<std::string_view>(*level) : std::nullopt);
 }
 
 void AtsLogFile::Open(std::string_view path, std::optional<std::string_view> levelText) {

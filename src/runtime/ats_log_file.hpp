@@ -26,7 +26,7 @@ struct AtsLogFile {
     // whose parameter file did not parse (a repeated key or section): the first
     // LogFilePath and LogLevel of the default section. Nothing when the text
     // itself cannot be read.
-    static void StartFromParameterText();
+    static void StartFromParameterText() noexcept;
     // Closes the file; later lines go nowhere.
     static void Stop() noexcept;
 

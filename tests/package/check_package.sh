@@ -4,8 +4,8 @@
 #   - checks the packaged module folder with the packaged checker (check --strict),
 #   - runs a shipped scenario with the packaged simulator against the packaged DLL,
 #   - runs the export-level tests (tests/module, built by the win32 preset) against the packaged DLL,
-#   - checks the DLL file: exactly the 16 exports by name and ordinal, only system DLLs imported,
-#     Elapse popping 52 bytes, and a size of at most 1 MB.
+#   - checks the DLL files (the module and the recorder): exactly the 16 exports by name and ordinal,
+#     only system DLLs imported, Elapse popping 52 bytes; and the module's size of at most 1 MB.
 #
 #   tests/package/check_package.sh dist/SfAts-<version>-win32.zip
 set -euo pipefail
@@ -31,9 +31,10 @@ echo "== package test: the export-level tests against the packaged DLL"
 SFATS_MODULE="$folder/module/SfAts.dll" SFATS_PASS_THROUGH_MODULE="$(realpath build/win32/module/PassThrough.dll)" \
   wine build/win32/tests/module_tests.exe --gtest_brief=1
 
-echo "== package test: the DLL file"
-cmake -DMODULE="$folder/module/SfAts.dll" -DTOOL=i686-w64-mingw32-objdump -DKIND=dll32 \
-  -P tests/module/check_module_binary.cmake
+echo "== package test: the DLL files"
+for dll in module/SfAts.dll recorder/SfAtsRecorder.dll; do
+  cmake -DMODULE="$folder/$dll" -DTOOL=i686-w64-mingw32-objdump -DKIND=dll32 -P tests/module/check_module_binary.cmake
+done
 size=$(stat -c %s "$folder/module/SfAts.dll")
 if [ "$size" -gt 1048576 ]; then
   echo "check_package: SfAts.dll holds $size bytes, more than 1 MB" >&2

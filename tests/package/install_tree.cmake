@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # installed checker finds nothing in the installed module folder (check
 # --strict), and the installed simulator runs a shipped scenario with its
 # default module, the installed one.
-#   -DBUILD=<binary dir> -DPREFIX=<folder> -DMODULE=<SfAts.dll|SfAts.so> -DEXE=<.exe or empty> [-DEMULATOR=wine]
+#   -DBUILD=<binary dir> -DPREFIX=<folder> -DMODULE=<SfAts.dll|SfAts.so> -DSUFFIX=<.dll|.so> -DEXE=<.exe or empty>
+#   [-DEMULATOR=wine]
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} OUTPUT_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -13,7 +14,8 @@ if(NOT status EQUAL 0)
 endif()
 foreach(file module/${MODULE} module/PluginParameters.txt module/stop_pattern.txt tools/sfats-sim${EXE}
              tools/sfats-host${EXE} README.md docs/configuration.md docs/installing.md docs/behaviours.md
-             scenarios/long_beacon.scenario scenarios/PluginParameters.txt)
+             scenarios/long_beacon.scenario scenarios/PluginParameters.txt recorder/SfAtsRecorder${SUFFIX}
+             recorder/Recorder.txt)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "the installed tree has no ${file}")
   endif()
@@ -28,3 +30,9 @@ function(run)
 endfunction()
 run(tools/sfats-sim${EXE} check --strict module)
 run(tools/sfats-sim${EXE} run scenarios/long_beacon.scenario --out ${PREFIX}-run --quiet)
+
+# The recorder's settings name the module of this build.
+file(READ ${PREFIX}/recorder/Recorder.txt recorder_settings)
+if(NOT recorder_settings MATCHES "\nModule = ${MODULE}\n")
+  message(FATAL_ERROR "recorder/Recorder.txt does not name ${MODULE}:\n${recorder_settings}")
+endif()

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "motor_noise/ats_motor_noise_importer.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/ats_error.hpp"
 #include "platform/file_system.hpp"
@@ -123,5 +124,9 @@ TEST(PathRules, ExactSpellingWinsAndSeveralMatchesAreAnError) {
         SCOPED_TRACE(c.written);
         EXPECT_EQ(test_support::MessageOf<InvalidOperationError>([&] { AtsStorage::ReadText(c.written); }), c.message);
     }
+    // The motor-noise import names itself the same way.
+    EXPECT_EQ(test_support::MessageOf<InvalidOperationError>([&] { AtsMotorNoiseImporter::LoadAsset("TWICE/x.txt"); }),
+              "AtsMotorNoiseImporter: The path '" + directory + "/TWICE/x.txt' is ambiguous: in the folder '" +
+                  directory + "' the entries Twice, twice differ only in letter case.");
 }
 #endif

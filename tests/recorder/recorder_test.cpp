@@ -246,6 +246,12 @@ TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
     EXPECT_EQ(differs.First->Now, 1);
     EXPECT_GT(differs.DifferingFrames, 0u);
     EXPECT_LT(differs.DifferingFrames, seen.size() - 130);
+    // The timeline tells it where it happened.
+    bool told = false;
+    for (const auto& event : differs.Run.Events)
+        told = told || (event.Text == "first difference from the recording: panel element 0 recorded 0, now 1" &&
+                        event.TimeMs == differs.First->TimeMs);
+    EXPECT_TRUE(told);
 }
 
 TEST(Recorder, AMissingModuleIsReportedAndEveryFrameBrakesWithTheDriversReverser) {

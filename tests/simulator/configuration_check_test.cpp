@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "protection/sf_ats.hpp"
+#include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "tools/simulator/configuration_check.hpp"
 
@@ -53,9 +55,6 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
     EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: PanelTypes.RedLamp and "
                                     "PanelTypes.WhiteLamp share element 0: the module fails at Load"))
         << testing::PrintToString(errors);
-    // Load fails at the first of the two: the table is read before the elements are named.
-    EXPECT_EQ(configuration.LoadError,
-              "Pattern: pattern.csv: Row 50: The distances must ascend from row to row; 50 follows 100.");
     EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:4: [SfAts.dll] LineA4 = 300: PanelTypes.LineA4 is set to 300, "
                                     "outside the host's array"))
         << testing::PrintToString(errors);
@@ -65,9 +64,10 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
         << testing::PrintToString(warnings);
     EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:8: the module reads only the section [sfats.dll] (its file "
                                       "name); the section [SfAts.so] is ignored"));
-    EXPECT_TRUE(AnyContains(errors, "the stop-pattern table fails at Load: Pattern: pattern.csv: Row 50: The distances "
-                                    "must ascend from row to row; 50 follows 100."))
-        << testing::PrintToString(errors);
+    // Load fails at the first of the two: the table is read before the elements are named. The error
+    // shows once, with the row's place.
+    EXPECT_EQ(configuration.LoadError,
+              "pattern.csv:3: Pattern: pattern.csv: Row 50: The distances must ascend from row to row; 50 follows 100.");
     EXPECT_TRUE(configuration.HasErrors());
 
     std::string report = CheckReport(configuration);
@@ -188,6 +188,10 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
          "the byte-order mark says UTF-8, the header line names 'shift_jis': the module follows the mark", false},
         {"repeated key", std::string(Good) + "Long = 3\nLONG = 4\n", "0,0\n", "PluginParameters.txt:4",
          "[SfAts.dll] LONG: the key occurs again in the section (first at line 3)", true},
+        {"distances that do not ascend", std::string(Good), "# far to near\n800,110\n400,80\n0,0\n", "p.csv:3",
+         "Pattern: p.csv: Row 400: The distances must ascend", true},
+        {"speed falling further away", std::string(Good), "0,0\n100,60\n200,40\n", "p.csv:3",
+         "the allowed speed of the stop pattern falls further from the stop point", false},
         {"element number that is not one", std::string(Good) + "RedLamp = 4 (spare)\n", "0,0\n",
          "PluginParameters.txt:3", "[SfAts.dll] RedLamp = 4 (spare): The value '4 (spare)' is not a whole number.", true},
     };
@@ -196,7 +200,10 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
         ModuleConfiguration configuration = CheckFiles(c.parameters, c.table);
         std::string expected = std::string(c.error ? "error: " : "warning: ") + c.where + ": ";
         std::string all = AllFindings(configuration);
-        bool found = false;
+        // A finding whose text is the Load error stands, with its place, as the Load error.
+        if (configuration.LoadError) all = "error: " + *configuration.LoadError + "\n" + all;
+        bool found = c.error && configuration.LoadError && configuration.LoadError->starts_with(c.where + ": ") &&
+                     configuration.LoadError->find(c.finding) != std::string::npos;
         for (const auto& finding : configuration.Findings) {
             std::string line = Shown(finding);
             found = found || (line.starts_with(expected) && line.find(c.finding) != std::string::npos);
@@ -218,8 +225,6 @@ TEST(ConfigurationCheck, ATextInTheEncodingItsHeaderNamesIsRead) {
         << AllFindings(configuration);
 }
 
-#ifndef _WIN32
-// Windows' code-page conversion replaces what it cannot decode without saying so.
 TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
     ModuleConfiguration configuration = CheckFiles("Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
                                                    "; \x85\x40 is no character of Shift_JIS\n",
@@ -230,7 +235,6 @@ TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
               std::string::npos)
         << all;
 }
-#endif
 
 TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
     TemporaryFolder folder;
@@ -275,4 +279,27 @@ TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
         if (c.finding.empty()) EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
         else EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
     }
+}
+
+namespace {
+// An author's behaviour that reads a key of its own in Awake.
+class DisplayBehaviour : public AtsBehaviourBase {
+public:
+    void Awake(AtsSimulationEnvironment& environment) override {
+        environment.PluginParameters().FindParameter("DisplayElement");
+    }
+};
+constexpr AtsBehaviourClass AuthorsBehaviours[] = {AtsBehaviourClass::Of<SfAts>("SfAts"),
+                                                   AtsBehaviourClass::Of<DisplayBehaviour>("Display")};
+}  // namespace
+
+TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", std::string(Good) + "DisplayElement = 120\n");
+    folder.Write("p.csv", "0,0\n");
+    const std::string unread = "PluginParameters.txt:3: [SfAts.dll] DisplayElement: the module reads no key of this name";
+    EXPECT_NE(AllFindings(CheckModuleFolder(folder.Root())).find(unread), std::string::npos);
+    CheckOptions authors;
+    authors.Registry = AuthorsBehaviours;
+    EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
 }

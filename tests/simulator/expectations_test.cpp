@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 
@@ -32,15 +34,26 @@ std::vector<Expectation> Expectations(const std::string& lines) {
         "emergency deceleration = 1\n[run]\nend = 1 s\n[expect]\n" + lines;
     return ParseScenario(text, "e.scenario").Expectations;
 }
+// One expectation line, whether it passes on a run, and part of its detail.
+struct Case {
+    const char* line;
+    bool passes;
+    const char* detail;
+};
+
+void ExpectOutcomes(const RunRecord& run, std::span<const Case> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto results = EvaluateExpectations(Expectations(c.line), run);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].Passed, c.passes) << results[0].Detail;
+        EXPECT_NE(results[0].Detail.find(c.detail), std::string::npos) << results[0].Detail;
+    }
+}
 }  // namespace
 
 TEST(Expectations, EachKindPassesAndFailsWithWhatTheRunShowed) {
     RunRecord run = BrakingRun();
-    struct Case {
-        const char* line;
-        bool passes;
-        const char* detail;  // part of the detail
-    };
     const Case cases[] = {
         {"by 0.4 s the emergency brake is on", true, "first at 0.40 s"},
         {"by 0.3 s the emergency brake is on", false, "not in any frame up to 0.30 s; first at 0.40 s"},
@@ -78,13 +91,7 @@ TEST(Expectations, EachKindPassesAndFailsWithWhatTheRunShowed) {
         {"the train passes 40 m", false, "no further than 37.0 m"},
         {"at end brake is 9", true, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        auto results = EvaluateExpectations(Expectations(c.line), run);
-        ASSERT_EQ(results.size(), 1u);
-        EXPECT_EQ(results[0].Passed, c.passes) << results[0].Detail;
-        EXPECT_NE(results[0].Detail.find(c.detail), std::string::npos) << results[0].Detail;
-    }
+    ExpectOutcomes(run, cases);
 }
 
 TEST(Expectations, EveryStandCountsForStopsBetween) {
@@ -135,11 +142,6 @@ TEST(Expectations, ElementsTheScenarioNamesAreCheckedFromTheirRecordedValues) {
         frame.SoundLooping = {i == 1 || i == 2};
         run.Frames.push_back(frame);
     }
-    struct Case {
-        const char* line;
-        bool passes;
-        const char* detail;
-    };
     const Case cases[] = {
         {"at 0.5 s panel element 100 is 1", true, ""},
         {"at 0.5 s panel element 100 is 2", false, "panel element 100 was 1"},
@@ -152,11 +154,5 @@ TEST(Expectations, ElementsTheScenarioNamesAreCheckedFromTheirRecordedValues) {
         {"at end sound element 7 is off", true, ""},
         {"at end sound element 7 is stop", true, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        auto results = EvaluateExpectations(Expectations(c.line), run);
-        ASSERT_EQ(results.size(), 1u);
-        EXPECT_EQ(results[0].Passed, c.passes) << results[0].Detail;
-        EXPECT_NE(results[0].Detail.find(c.detail), std::string::npos) << results[0].Detail;
-    }
+    ExpectOutcomes(run, cases);
 }

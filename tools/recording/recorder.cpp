@@ -132,15 +132,16 @@ template <class T> void Recorder::Record(CallKind kind, const T& value) noexcept
 
 void Recorder::Load() {
     Begin();
+    // Without the module the runtime gets no environment: it keeps only the
+    // vehicle data and the driver's reverser, and answers every frame with its
+    // fail-safe record.
     if (_module) _module->Load();
-    else AtsCore::Load({});
     Record(CallKind::Load);
 }
 
 void Recorder::Dispose() {
     Begin();
     if (_module) _module->Dispose();
-    else AtsCore::Dispose();
     Record(CallKind::Dispose);
     if (_writer) {
         _writer->Finish();
@@ -180,13 +181,7 @@ AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_
         if (panel) std::memcpy(_panelPassed.data(), panel, sizeof _panelPassed);
         if (sound) std::memcpy(_soundPassed.data(), sound, sizeof _soundPassed);
     }
-    AtsHandles handles;
-    if (_module) {
-        handles = _module->Elapse(vehicleState, panel, sound);
-    } else {
-        AtsCore::Elapse(vehicleState, panel, sound);
-        handles = AtsCore::FailSafeHandles();
-    }
+    AtsHandles handles = _module ? _module->Elapse(vehicleState, panel, sound) : AtsCore::Elapse(vehicleState, panel, sound);
     if (!recording) return handles;
     RecordBuilder builder(_record.data());
     builder.Put(static_cast<uint8_t>(CallKind::Elapse));

@@ -7,7 +7,7 @@
 // process reads Recorder.txt, loads the module and creates the recording; the
 // first call of every later session continues it. Dispose writes out what is
 // queued and closes the file, so that the author may copy it at once. When the module cannot be loaded, the calls go
-// to the runtime without behaviours and every frame returns its fail-safe
+// to the runtime without an environment, and every frame returns its fail-safe
 // record (the emergency brake); when the recording cannot be written, the
 // calls still reach the module. Both are reported on the debugger output
 // (Windows) or standard error.

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "module/module_behaviours.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "tools/simulator/library_scope.hpp"
@@ -31,12 +30,12 @@ struct LoadResult {
 };
 
 // The module's own Load, in-process: what it rejects, what it logs, which keys it asks for.
-LoadResult LoadModule(const std::filesystem::path& moduleFile) {
+LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegistry registry) {
     LoadResult result;
     {
         ModulePathScope modulePath(moduleFile);
         LogCollector log(result.LogLines);
-        AtsCore::Load(ModuleBehaviours());
+        AtsCore::Load(registry);
         if (!AtsCore::IsFailSafe() && AtsSimulationEnvironment::Instance() != nullptr) {
             std::vector<ReadKey> keys;
             for (const auto& requested : AtsSimulationEnvironment::Instance()->PluginParameters().RequestedKeys())
@@ -57,7 +56,7 @@ ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, const
     std::filesystem::path moduleFile =
         std::filesystem::absolute(folder).lexically_normal() / std::filesystem::path(std::u8string(
                                                                     options.ModuleFileName.begin(), options.ModuleFileName.end()));
-    LoadResult load = LoadModule(moduleFile);
+    LoadResult load = LoadModule(moduleFile, options.Registry);
     ModuleConfiguration configuration = ReadModuleConfiguration(moduleFile, load.ReadKeys);
     configuration.LogLines = std::move(load.LogLines);
     for (Finding& finding : NumberConventionFindings(configuration)) configuration.Findings.push_back(std::move(finding));

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "module/module_behaviours.hpp"
 #include "tools/simulator/module_configuration.hpp"
 
 namespace simulator {
@@ -11,6 +12,9 @@ struct CheckOptions {
     std::string ModuleFileName = "SfAts.dll";
     // Warnings count as errors.
     bool Strict = false;
+    // The behaviours Load creates: the shipped module's, or an author's own
+    // (checked in their own tests or tool), whose keys then count as read.
+    AtsBehaviourRegistry Registry = ModuleBehaviours();
 };
 
 // Loads the module in-process with the folder as its directory (the module file

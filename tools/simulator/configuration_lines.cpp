@@ -192,7 +192,9 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
     return result;
 }
 
-void ScanTableFile(const std::string& text, int firstLine, const std::string& fileName, std::vector<Finding>& findings) {
+TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::string& fileName,
+                             std::vector<Finding>& findings) {
+    TableFileLines result;
     auto add = [&](Finding::Level level, int line, std::string message) {
         findings.push_back({level, std::move(message), Where(fileName, line)});
     };
@@ -211,6 +213,7 @@ void ScanTableFile(const std::string& text, int firstLine, const std::string& fi
             add(Finding::Level::Warning, line, "the row " + shown + " begins with \",\": it has no distance and gives no point");
             continue;
         }
+        bool firstRow = result.RowLines.try_emplace(key, Where(fileName, line)).second;
         if (comma == std::string::npos) {
             // Two numbers apart, but not by a comma: the most likely meaning is a row, and it is lost.
             std::string_view afterSemicolon =
@@ -251,6 +254,7 @@ void ScanTableFile(const std::string& text, int firstLine, const std::string& fi
         }
         size_t next = cleaned.find(',', comma + 1);
         std::string speed = cleaned.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+        if (firstRow && !speed.empty()) result.PointLines.push_back(Where(fileName, line));
         if (speed.empty()) {
             add(Finding::Level::Warning, line, "the row " + shown + " has an empty speed: it gives no point");
         } else if (!IsNumber(key)) {
@@ -261,5 +265,6 @@ void ScanTableFile(const std::string& text, int firstLine, const std::string& fi
                                                  " is not a number (write it without a unit): the module refuses the table");
         }
     }
+    return result;
 }
 }  // namespace simulator

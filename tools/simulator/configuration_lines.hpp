@@ -30,8 +30,14 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
                                      const std::string& defaultSection, const std::vector<ReadKey>& readKeys,
                                      const std::vector<std::string>& knownNames, std::vector<Finding>& findings);
 
+struct TableFileLines {
+    std::map<std::string, std::string> RowLines;  // "file:line" of the first row of each key (as the parser keeps it)
+    std::vector<std::string> PointLines;          // "file:line" of each point of track 0, in table order
+};
+
 // Scans the text of the stop-pattern table: lines that give track 0 no point,
 // with the reason; two numbers without a comma between them are an error.
 // Rows whose distance or speed is not a number are errors as well.
-void ScanTableFile(const std::string& text, int firstLine, const std::string& fileName, std::vector<Finding>& findings);
+TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::string& fileName,
+                             std::vector<Finding>& findings);
 }  // namespace simulator

@@ -111,16 +111,6 @@ std::string SubjectName(const Condition& condition) {
     return "";
 }
 
-std::string SoundInstructionText(int32_t value) {
-    switch (value) {
-        case AtsSoundControlInstruction::Stop: return "Stop";
-        case AtsSoundControlInstruction::Play: return "Play";
-        case AtsSoundControlInstruction::PlayLooping: return "PlayLooping";
-        case AtsSoundControlInstruction::Continue: return "Continue";
-        default: return std::to_string(value);
-    }
-}
-
 // What the subject of condition was in frame, for example "the bell was on".
 std::string Observed(const Condition& condition, const FrameRecord& frame, const WatchedElements& elements) {
     std::string name = SubjectName(condition);

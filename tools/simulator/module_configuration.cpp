@@ -169,13 +169,14 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     configuration.StopPatternTablePath = *path;
     // The table line by line first: its findings name the lines that the module's error leaves unnamed.
     size_t before = configuration.Findings.size();
+    TableFileLines rows;
     std::string tablePath = platform::NativePath(platform::IsPathRooted(*path) ? *path
                                                  : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path));
     if (ExistingFile(tablePath)) {
         TextFileLayout layout = CheckTextEncoding(tablePath, *path, configuration.Findings);
         if (!layout.Unreadable) {
             try {
-                ScanTableFile(AtsStorage::ReadText(*path), layout.FirstBodyLine, *path, configuration.Findings);
+                rows = ScanTableFile(AtsStorage::ReadText(*path), layout.FirstBodyLine, *path, configuration.Findings);
             } catch (const std::exception&) {
                 // the module's own error follows
             }
@@ -189,9 +190,20 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
         pattern.emplace(*path);
     } catch (const std::exception& error) {
         std::string message = error.what();
-        if (!linesNamed)
-            AddKeyFinding(configuration, lines, Finding::Level::Error, StopPatternKey,
-                          "the stop-pattern table fails at Load: " + message + ReplacementCharacterHint(message));
+        if (linesNamed) return;
+        // The module's message names the row by its key ("Pattern: <file>: Row 400: ..."): the finding names its line.
+        size_t row = message.find(": Row ");
+        if (row != std::string::npos) {
+            size_t start = row + 6;
+            auto at = rows.RowLines.find(message.substr(start, message.find_first_of(":,", start) - start));
+            if (at != rows.RowLines.end()) {
+                // The module's own message: the check shows it once, as the Load error, with this place.
+                configuration.Findings.push_back({Finding::Level::Error, message, at->second});
+                return;
+            }
+        }
+        AddKeyFinding(configuration, lines, Finding::Level::Error, StopPatternKey,
+                      "the stop-pattern table fails at Load: " + message + ReplacementCharacterHint(message));
         return;
     }
     for (const auto& [distance, speed] : pattern->Table().front()) configuration.StopPattern.push_back({distance, speed});
@@ -199,11 +211,13 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     const auto& points = configuration.StopPattern;
     for (size_t i = 1; i < points.size(); ++i) {
         if (points[i].Speed < points[i - 1].Speed) {
-            AddFinding(configuration, Finding::Level::Warning,
-                       "the allowed speed of the stop pattern falls further from the stop point (" +
-                           Fixed(points[i - 1].Speed, 1) + " km/h at " + Fixed(points[i - 1].Distance, 1) +
-                           " m, " + Fixed(points[i].Speed, 1) + " km/h at " + Fixed(points[i].Distance, 1) +
-                           " m)");
+            std::string where = rows.PointLines.size() == points.size() ? rows.PointLines[i] : std::string();
+            configuration.Findings.push_back(
+                {Finding::Level::Warning,
+                 "the allowed speed of the stop pattern falls further from the stop point (" +
+                     Fixed(points[i - 1].Speed, 1) + " km/h at " + Fixed(points[i - 1].Distance, 1) + " m, " +
+                     Fixed(points[i].Speed, 1) + " km/h at " + Fixed(points[i].Distance, 1) + " m)",
+                 where});
             break;
         }
     }

@@ -29,6 +29,7 @@ public:
         PrepareOutputFolder(settings.Output);
         RunRecord& run = _result.Run;
         run.ScenarioFile = settings.Recording;
+        run.FromRecording = true;
         run.Title = "Replay of a recording of " + (recorded.empty() ? std::string("an unnamed module") : recorded);
         run.ModuleSource = module;
         run.ModuleCopy = module;
@@ -54,13 +55,16 @@ private:
     void Event(RunEvent::Kind kind, std::string text) {
         Log().Add(kind, _lastTimeMs, _lastLocation, _lastSpeed, std::move(text));
     }
+    // Keeps the first difference, and tells it in the timeline.
+    void First(std::string output, int32_t recorded, int32_t now) {
+        if (_result.First) return;
+        Event(RunEvent::Kind::Note, "first difference from the recording: " + output + " recorded " +
+                                        std::to_string(recorded) + ", now " + std::to_string(now));
+        _result.First = ReplayDifference{_result.Frames, _lastTimeMs, _lastLocation, std::move(output), recorded, now};
+    }
     void Differ(const char* output, size_t element, int32_t recorded, int32_t now, bool& frameDiffers) {
         if (recorded == now) return;
-        if (!_result.First) {
-            std::string name = output;
-            if (element != NoElement) name += " " + std::to_string(element);
-            _result.First = ReplayDifference{_result.Frames, _lastTimeMs, _lastLocation, name, recorded, now};
-        }
+        if (!_result.First) First(element == NoElement ? output : output + (" " + std::to_string(element)), recorded, now);
         frameDiffers = true;
     }
     static constexpr size_t NoElement = static_cast<size_t>(-1);
@@ -85,9 +89,7 @@ private:
                 int32_t now = _host->GetPluginVersion();
                 if (now != call.Value) {
                     ++_result.OtherDifferences;
-                    if (!_result.First)
-                        _result.First = ReplayDifference{_result.Frames, _lastTimeMs, _lastLocation,
-                                                         "the result of GetPluginVersion", call.Value, now};
+                    First("the result of GetPluginVersion", call.Value, now);
                 }
                 break;
             }

@@ -18,16 +18,6 @@ int32_t Element(const std::vector<ConfiguredNumber>& numbers, std::string_view n
     return fallback;
 }
 
-std::string SoundInstruction(int32_t value) {
-    switch (value) {
-        case AtsSoundControlInstruction::Stop: return "Stop";
-        case AtsSoundControlInstruction::Play: return "Play";
-        case AtsSoundControlInstruction::PlayLooping: return "PlayLooping";
-        case AtsSoundControlInstruction::Continue: return "Continue";
-        default: return std::to_string(value);
-    }
-}
-
 bool SameHandles(const AtsHandles& a, const AtsHandles& b) {
     return a.Brake == b.Brake && a.Power == b.Power && a.Reverser == b.Reverser && a.ConstantSpeed == b.ConstantSpeed;
 }
@@ -117,7 +107,7 @@ void RunLog::ReportChanges(const FrameRecord& frame, const ElementArray& panelBe
         int32_t element = static_cast<int32_t>(i);
         if (element == _bell || element == _chime || element == _chimeLeft || element == _chimeRight) continue;
         if (sound[i] != soundBefore[i])
-            add(RunEvent::Kind::Module, "sound element " + std::to_string(i) + ": " + SoundInstruction(sound[i]));
+            add(RunEvent::Kind::Module, "sound element " + std::to_string(i) + ": " + SoundInstructionText(sound[i]));
     }
     bool overridden = !SameHandles(frame.Returned, frame.Ordered);
     bool changed = !SameHandles(frame.Returned, _returnedBefore) || !SameHandles(frame.Ordered, _orderedBefore);

@@ -17,16 +17,6 @@ std::string Padded(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string SoundName(int32_t value) {
-    switch (value) {
-        case -10000: return "Stop";
-        case 0: return "PlayLooping";
-        case 1: return "Play";
-        case 2: return "Continue";
-        default: return std::to_string(value);
-    }
-}
-
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream stream(path, std::ios::binary);
     stream << text;
@@ -36,7 +26,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 
 std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResult>& results) {
     std::string text;
-    text += "Scenario:  " + PathText(run.ScenarioFile) + "\n";
+    text += (run.FromRecording ? "Recording: " : "Scenario:  ") + PathText(run.ScenarioFile) + "\n";
     if (!run.Title.empty()) text += "           " + run.Title + "\n";
     text += "Module:    " + PathText(run.ModuleSource) + "\n";
     text += "Run as:    " + PathText(run.ModuleCopy) + "\n";
@@ -111,11 +101,11 @@ std::string FramesCsv(const RunRecord& run) {
                 std::to_string(f.Ordered.Reverser) + "," + std::to_string(f.Returned.Power) + "," +
                 std::to_string(f.Returned.Brake) + "," + std::to_string(f.Returned.Reverser) + "," +
                 (f.EmergencyBrake ? "1" : "0") + "," + std::to_string(f.WhiteLamp) + "," + std::to_string(f.RedLamp) +
-                "," + std::to_string(f.LineA4) + "," + std::to_string(f.LineE4) + "," + SoundName(f.Bell) + "," +
-                SoundName(f.Chime) + "," + SoundName(f.ChimeLeft) + "," + SoundName(f.ChimeRight) + "," +
+                "," + std::to_string(f.LineA4) + "," + std::to_string(f.LineE4) + "," + SoundInstructionText(f.Bell) + "," +
+                SoundInstructionText(f.Chime) + "," + SoundInstructionText(f.ChimeLeft) + "," + SoundInstructionText(f.ChimeRight) + "," +
                 (f.BellOn ? "1" : "0") + "," + (f.ChimeOn ? "1" : "0") + "," + keys + "," + beacons + "," + allowed;
         for (int32_t value : f.Panel) text += "," + std::to_string(value);
-        for (int32_t value : f.Sound) text += "," + SoundName(value);
+        for (int32_t value : f.Sound) text += "," + SoundInstructionText(value);
         text += "\n";
     }
     return text;

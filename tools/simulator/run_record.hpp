@@ -62,7 +62,8 @@ struct SpeedCheck {
 };
 
 struct RunRecord {
-    std::filesystem::path ScenarioFile;
+    std::filesystem::path ScenarioFile;  // or the recording a replay plays
+    bool FromRecording = false;
     std::string Title;
     std::filesystem::path ModuleSource;  // the module file given
     std::filesystem::path ModuleCopy;    // SfAts.dll in the run folder

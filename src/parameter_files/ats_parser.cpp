@@ -14,10 +14,14 @@
 #include "platform/ats_error.hpp"
 
 namespace {
-// Appends text without its tabs, "|" and spaces.
+// Appends text without its tabs, "|" and spaces, a run between two of them at a time.
 void AppendWithoutBlanks(std::string& out, std::string_view text) {
-    for (char c : text)
-        if (c != '\t' && c != '|' && c != ' ') out += c;
+    auto isBlank = [](char c) { return c == '\t' || c == '|' || c == ' '; };
+    for (auto from = text.begin(); from != text.end();) {
+        auto blank = std::find_if(from, text.end(), isBlank);
+        out.append(from, blank);
+        from = blank == text.end() ? blank : blank + 1;
+    }
 }
 
 size_t FindLineEnd(std::string_view text, size_t from) {
@@ -136,17 +140,17 @@ std::string_view TextOf(const std::string& lines, Span span) {
     return std::string_view(lines).substr(span.Start, span.Length);
 }
 
-// The row's values one by one.
-std::vector<Span> CellsOf(const std::string& lines, const Row& row) {
-    std::vector<Span> cells;
-    if (!row.HasValues) return cells;
+// The row's values one by one, into cells (whose room is kept from row to row).
+void CellsOf(const std::string& lines, const Row& row, std::vector<Span>& cells) {
+    cells.clear();
+    if (!row.HasValues) return;
     std::string_view text = TextOf(lines, row.Values);
     size_t start = 0;
     for (;;) {
         size_t comma = text.find(',', start);
         size_t end = comma == std::string_view::npos ? text.size() : comma;
         cells.push_back({static_cast<uint32_t>(row.Values.Start + start), static_cast<uint32_t>(end - start)});
-        if (comma == std::string_view::npos) return cells;
+        if (comma == std::string_view::npos) return;
         start = comma + 1;
     }
 }
@@ -196,9 +200,10 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
         std::string_view key = TextOf(lines, rows[order[first]].Key);
         while (last < order.size() && TextOf(lines, rows[order[last]].Key) == key) ++last;
         if (last - first > 1) {
-            std::vector<Span> stored = CellsOf(lines, rows[order[first]]);
+            std::vector<Span> stored, values;
+            CellsOf(lines, rows[order[first]], stored);
             for (size_t other = first + 1; other < last; ++other) {
-                std::vector<Span> values = CellsOf(lines, rows[order[other]]);
+                CellsOf(lines, rows[order[other]], values);
                 stored.resize(std::min(stored.size(), values.size()));
                 for (size_t i = 0; i < stored.size(); ++i)
                     if (stored[i].Length == 0) stored[i] = values[i];
@@ -210,17 +215,19 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
     }
     std::sort(mergedCells.begin(), mergedCells.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto cellsOfRow = [&](uint32_t index) {
+    std::vector<Span> ownCells;
+    auto cellsOfRow = [&](uint32_t index) -> const std::vector<Span>& {
         auto merged = std::lower_bound(mergedCells.begin(), mergedCells.end(), index,
                                        [](const auto& entry, uint32_t wanted) { return entry.first < wanted; });
         if (merged != mergedCells.end() && merged->first == index) return merged->second;
-        return CellsOf(lines, rows[index]);
+        CellsOf(lines, rows[index], ownCells);
+        return ownCells;
     };
 
     std::vector<size_t> trackLengths;
     for (uint32_t index = 0; index < rows.size(); ++index) {
         if (mergedAway[index]) continue;
-        std::vector<Span> cells = cellsOfRow(index);
+        const std::vector<Span>& cells = cellsOfRow(index);
         if (cells.size() > trackLengths.size()) trackLengths.resize(cells.size());
         for (size_t i = 0; i < cells.size(); ++i) trackLengths[i] += cells[i].Length == 0 ? 0 : 1;
     }
@@ -228,7 +235,7 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
     for (size_t i = 0; i < tracks.size(); ++i) tracks[i].Pairs().reserve(trackLengths[i]);
     for (uint32_t index = 0; index < rows.size(); ++index) {
         if (mergedAway[index]) continue;
-        std::vector<Span> cells = cellsOfRow(index);
+        const std::vector<Span>& cells = cellsOfRow(index);
         std::string_view key = TextOf(lines, rows[index].Key);
         for (size_t i = 0; i < cells.size(); ++i)
             if (cells[i].Length != 0)

@@ -1,12 +1,15 @@
 #include "tools/recording/recorder.hpp"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <exception>
 
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/fault_report.hpp"
 #include "platform/file_system.hpp"
+#include "platform/module_location.hpp"
 #include "platform/module_residence.hpp"
 #include "runtime/ats_core.hpp"
 #include "platform/ats_error.hpp"
@@ -44,6 +47,12 @@ RecorderSettings RecorderSettings::Read() {
         throw KeyNotFoundError(std::string(FileName) + ": The key 'module' is missing: name the module to drive, "
                                "for example 'Module = SfAts.dll'.");
     settings.Module = BesideModule(*module);
+    // The recorder driving itself would call itself without end.
+    std::error_code ignored;
+    if (std::filesystem::equivalent(std::filesystem::u8path(settings.Module),
+                                    std::filesystem::u8path(platform::ModuleFilePath()), ignored))
+        throw InvalidArgumentError(std::string(FileName) + ": The key 'module' names the recorder itself: " +
+                                   settings.Module + ". Name the protection module, for example 'Module = SfAts.dll'.");
     const std::string* recordingPath = section.Find("recording");
     settings.Recording = BesideModule(recordingPath && !recordingPath->empty() ? *recordingPath : DefaultRecording);
     if (section.Find("sizelimit")) {

@@ -183,13 +183,37 @@ void Recorder::Initialize(int32_t initialHandlePosition) {
     Record(CallKind::Initialize, initialHandlePosition);
 }
 
+namespace {
+// The array as the host passed it: kept is the array as the module left it in
+// the previous frame; when the host changed nothing, that is the passed array
+// and nothing is copied (most frames), else the array is copied into copy.
+const int32_t* Passed(const int32_t* array, const std::array<int32_t, ArrayLength>& kept,
+                      std::array<int32_t, ArrayLength>& copy) {
+    if (std::memcmp(array, kept.data(), sizeof kept) == 0) return kept.data();
+    std::memcpy(copy.data(), array, sizeof copy);
+    return copy.data();
+}
+
+// The two change lists of one array (as passed, as left), and kept updated to the array as left.
+void PutArray(RecordBuilder& builder, const int32_t* array, const int32_t* passed, std::array<int32_t, ArrayLength>& kept) {
+    if (array == nullptr) {
+        builder.Put(uint16_t{0});
+        builder.Put(uint16_t{0});
+        return;
+    }
+    uint16_t passedChanges = 0;
+    if (passed == kept.data()) builder.Put(uint16_t{0});
+    else passedChanges = builder.PutChanges(kept.data(), passed);
+    uint16_t leftChanges = builder.PutChanges(passed, array);
+    if (passedChanges != 0 || leftChanges != 0) std::memcpy(kept.data(), array, sizeof kept);
+}
+}  // namespace
+
 AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound) {
     Begin();
     bool recording = _writer && !_writer->Ended();
-    if (recording) {
-        if (panel) std::memcpy(_panelPassed.data(), panel, sizeof _panelPassed);
-        if (sound) std::memcpy(_soundPassed.data(), sound, sizeof _soundPassed);
-    }
+    const int32_t* panelPassed = recording && panel ? Passed(panel, _panelLeft, _panelPassed) : nullptr;
+    const int32_t* soundPassed = recording && sound ? Passed(sound, _soundLeft, _soundPassed) : nullptr;
     AtsHandles handles = _module ? _module->Elapse(vehicleState, panel, sound) : AtsCore::Elapse(vehicleState, panel, sound);
     if (!recording) return handles;
     RecordBuilder builder(_record.data());
@@ -197,22 +221,8 @@ AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_
     builder.Put(vehicleState);
     builder.Put(handles);
     builder.Put(static_cast<uint8_t>((panel ? 0 : NoPanelArray) | (sound ? 0 : NoSoundArray)));
-    if (panel) {
-        builder.PutChanges(_panelLeft.data(), _panelPassed.data());
-        builder.PutChanges(_panelPassed.data(), panel);
-        std::memcpy(_panelLeft.data(), panel, sizeof _panelLeft);
-    } else {
-        builder.Put(uint16_t{0});
-        builder.Put(uint16_t{0});
-    }
-    if (sound) {
-        builder.PutChanges(_soundLeft.data(), _soundPassed.data());
-        builder.PutChanges(_soundPassed.data(), sound);
-        std::memcpy(_soundLeft.data(), sound, sizeof _soundLeft);
-    } else {
-        builder.Put(uint16_t{0});
-        builder.Put(uint16_t{0});
-    }
+    PutArray(builder, panel, panelPassed, _panelLeft);
+    PutArray(builder, sound, soundPassed, _soundLeft);
     _writer->Append(_record.data(), builder.Size());
     return handles;
 }

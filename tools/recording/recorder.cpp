@@ -139,6 +139,22 @@ template <class T> void Recorder::Record(CallKind kind, const T& value) noexcept
     _writer->Append(_record.data(), builder.Size());
 }
 
+template <class Argument>
+void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(Argument), void (*toRuntime)(Argument),
+                       Argument argument) noexcept {
+    Begin();
+    if (_module) ((*_module).*toModule)(argument);
+    else toRuntime(argument);
+    Record(kind, argument);
+}
+
+void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(), void (*toRuntime)()) noexcept {
+    Begin();
+    if (_module) ((*_module).*toModule)();
+    else toRuntime();
+    Record(kind);
+}
+
 void Recorder::Load() {
     Begin();
     // Without the module the runtime gets no environment: it keeps only the
@@ -170,17 +186,11 @@ int32_t Recorder::GetPluginVersion() {
 }
 
 void Recorder::SetVehicleSpec(AtsVehicleSpec vehicleSpec) {
-    Begin();
-    if (_module) _module->SetVehicleSpec(vehicleSpec);
-    else AtsCore::SetVehicleSpec(vehicleSpec);
-    Record(CallKind::SetVehicleSpec, vehicleSpec);
+    Forward(CallKind::SetVehicleSpec, &HostModule::SetVehicleSpec, &AtsCore::SetVehicleSpec, vehicleSpec);
 }
 
 void Recorder::Initialize(int32_t initialHandlePosition) {
-    Begin();
-    if (_module) _module->Initialize(initialHandlePosition);
-    else AtsCore::Initialize(initialHandlePosition);
-    Record(CallKind::Initialize, initialHandlePosition);
+    Forward(CallKind::Initialize, &HostModule::Initialize, &AtsCore::Initialize, initialHandlePosition);
 }
 
 namespace {
@@ -228,72 +238,36 @@ AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_
 }
 
 void Recorder::SetPower(int32_t handlePosition) {
-    Begin();
-    if (_module) _module->SetPower(handlePosition);
-    else AtsCore::SetPower(handlePosition);
-    Record(CallKind::SetPower, handlePosition);
+    Forward(CallKind::SetPower, &HostModule::SetPower, &AtsCore::SetPower, handlePosition);
 }
 
 void Recorder::SetBrake(int32_t handlePosition) {
-    Begin();
-    if (_module) _module->SetBrake(handlePosition);
-    else AtsCore::SetBrake(handlePosition);
-    Record(CallKind::SetBrake, handlePosition);
+    Forward(CallKind::SetBrake, &HostModule::SetBrake, &AtsCore::SetBrake, handlePosition);
 }
 
 void Recorder::SetReverser(int32_t handlePosition) {
-    Begin();
-    if (_module) _module->SetReverser(handlePosition);
-    else AtsCore::SetReverser(handlePosition);
-    Record(CallKind::SetReverser, handlePosition);
+    Forward(CallKind::SetReverser, &HostModule::SetReverser, &AtsCore::SetReverser, handlePosition);
 }
 
 void Recorder::KeyDown(int32_t keyIndex) {
-    Begin();
-    if (_module) _module->KeyDown(keyIndex);
-    else AtsCore::KeyDown(keyIndex);
-    Record(CallKind::KeyDown, keyIndex);
+    Forward(CallKind::KeyDown, &HostModule::KeyDown, &AtsCore::KeyDown, keyIndex);
 }
 
-void Recorder::KeyUp(int32_t keyIndex) {
-    Begin();
-    if (_module) _module->KeyUp(keyIndex);
-    else AtsCore::KeyUp(keyIndex);
-    Record(CallKind::KeyUp, keyIndex);
-}
+void Recorder::KeyUp(int32_t keyIndex) { Forward(CallKind::KeyUp, &HostModule::KeyUp, &AtsCore::KeyUp, keyIndex); }
 
 void Recorder::HornBlow(int32_t hornIndex) {
-    Begin();
-    if (_module) _module->HornBlow(hornIndex);
-    else AtsCore::HornBlow(hornIndex);
-    Record(CallKind::HornBlow, hornIndex);
+    Forward(CallKind::HornBlow, &HostModule::HornBlow, &AtsCore::HornBlow, hornIndex);
 }
 
-void Recorder::DoorOpen() {
-    Begin();
-    if (_module) _module->DoorOpen();
-    else AtsCore::DoorOpen();
-    Record(CallKind::DoorOpen);
-}
+void Recorder::DoorOpen() { Forward(CallKind::DoorOpen, &HostModule::DoorOpen, &AtsCore::DoorOpen); }
 
-void Recorder::DoorClose() {
-    Begin();
-    if (_module) _module->DoorClose();
-    else AtsCore::DoorClose();
-    Record(CallKind::DoorClose);
-}
+void Recorder::DoorClose() { Forward(CallKind::DoorClose, &HostModule::DoorClose, &AtsCore::DoorClose); }
 
 void Recorder::SetSignal(int32_t signalIndex) {
-    Begin();
-    if (_module) _module->SetSignal(signalIndex);
-    else AtsCore::SetSignal(signalIndex);
-    Record(CallKind::SetSignal, signalIndex);
+    Forward(CallKind::SetSignal, &HostModule::SetSignal, &AtsCore::SetSignal, signalIndex);
 }
 
 void Recorder::SetBeaconData(AtsBeaconData beaconData) {
-    Begin();
-    if (_module) _module->SetBeaconData(beaconData);
-    else AtsCore::SetBeaconData(beaconData);
-    Record(CallKind::SetBeaconData, beaconData);
+    Forward(CallKind::SetBeaconData, &HostModule::SetBeaconData, &AtsCore::SetBeaconData, beaconData);
 }
 }  // namespace recording

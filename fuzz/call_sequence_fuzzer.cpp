@@ -514,6 +514,8 @@ Call NextCall(InputScript& script, const std::vector<Call>& calls) {
             size_t count = std::min<size_t>(calls.size(), script.InRange(1, 16));
             uint32_t times = script.Count(60000);
             size_t first = calls.size() - count;
+            // Nothing to repeat (the first step): no loop, which would cost time and no call of the budget.
+            if (count == 0) return [] {};
             return [&calls, first, count, times] {
                 for (uint32_t time = 0; time < times; ++time) {
                     for (size_t i = first; i < first + count; ++i) {

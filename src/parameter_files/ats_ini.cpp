@@ -6,9 +6,17 @@
 #include "platform/locale.hpp"
 #include "platform/ats_error.hpp"
 
-std::string AtsParametricBase::FileName() const { return std::string(platform::LastPathComponent(_path)); }
+const std::string& AtsParametricBase::Path() const {
+    static const std::string none;
+    return _path ? *_path : none;
+}
+
+std::string AtsParametricBase::FileName() const { return std::string(platform::LastPathComponent(Path())); }
 
 AtsIni::Section::Section(std::string_view name, PairMap pairs, std::string path)
+    : AtsParametricBase(std::move(path)), _name(platform::ToLowerUser(name)), _pairs(std::move(pairs)) {}
+
+AtsIni::Section::Section(std::string_view name, PairMap pairs, std::shared_ptr<const std::string> path)
     : AtsParametricBase(std::move(path)), _name(platform::ToLowerUser(name)), _pairs(std::move(pairs)) {}
 
 const std::string* AtsIni::Section::Find(std::string_view key) const {

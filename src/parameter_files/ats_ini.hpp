@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,13 +15,15 @@
 // Records the path of the file that parsed data came from.
 class AtsParametricBase {
 public:
-    const std::string& Path() const { return _path; }
+    const std::string& Path() const;
     // The characters after the last "\", "/" or ":" of Path.
     std::string FileName() const;
 
 protected:
     AtsParametricBase() = default;
-    explicit AtsParametricBase(std::string path) : _path(std::move(path)) {}
+    explicit AtsParametricBase(std::string path) : _path(std::make_shared<const std::string>(std::move(path))) {}
+    // The sections of one file share its path.
+    explicit AtsParametricBase(std::shared_ptr<const std::string> path) : _path(std::move(path)) {}
     ~AtsParametricBase() = default;
     AtsParametricBase(const AtsParametricBase&) = default;
     AtsParametricBase(AtsParametricBase&&) = default;
@@ -28,7 +31,7 @@ protected:
     AtsParametricBase& operator=(AtsParametricBase&&) = default;
 
 private:
-    std::string _path;
+    std::shared_ptr<const std::string> _path;
 };
 
 class AtsIni : public AtsParametricBase {
@@ -39,6 +42,7 @@ public:
 
         // Keeps pairs (lower-case keys) as given; stores name lower-cased.
         Section(std::string_view name, PairMap pairs, std::string path);
+        Section(std::string_view name, PairMap pairs, std::shared_ptr<const std::string> path);
 
         const std::string& Name() const { return _name; }
         const PairMap& PairDictionary() const { return _pairs; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +78,7 @@ AtsIni AtsParser::ParseIni(const std::string& path, const AtsReadFunction& readF
 
 AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
     const std::string pathText(path);
+    const auto sharedPath = std::make_shared<const std::string>(pathText);
     const std::string fileName(platform::LastPathComponent(pathText));
     AtsIni::SectionMap sections;
     std::string sectionName;
@@ -84,7 +86,7 @@ AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
 
     auto closeSection = [&] {
         if (sectionName.empty()) return;
-        AtsIni::Section section(sectionName, std::move(pairs), pathText);
+        AtsIni::Section section(sectionName, std::move(pairs), sharedPath);
         if (!sections.try_emplace(section.Name(), std::move(section)).second)
             throw InvalidArgumentError(fileName + ": The section '[" + platform::Abbreviated(sectionName) +
                                        "]' occurs more than once.");

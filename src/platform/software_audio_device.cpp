@@ -168,23 +168,30 @@ public:
             _position = std::fmod(_position + step * static_cast<double>(frames), length);
             return;
         }
-        const uint16_t channels = _format.Channels;
+        // The buffer and the device each have one or two channels: a mono
+        // buffer plays on both device channels, a stereo one mixes down to mono.
+        const bool stereoBuffer = _format.Channels == 2;
+        const bool stereoOutput = outputChannels == 2;
+        const size_t channels = _format.Channels;
         const float* samples = _samples.data();
         for (size_t frame = 0; frame < frames; ++frame) {
-            size_t first = static_cast<size_t>(_position);
+            // Positions lie in 0 to the frame count, so signed conversions serve (one instruction each).
+            size_t first = static_cast<size_t>(static_cast<int64_t>(_position));
             size_t second = first + 1 < _frameCount ? first + 1 : (_looping ? 0 : first);
-            float fraction = static_cast<float>(_position - static_cast<double>(first));
+            float fraction = static_cast<float>(_position - static_cast<double>(static_cast<int64_t>(first)));
             float* target = &out[frame * outputChannels];
             auto at = [&](size_t channel) {
                 float a = samples[first * channels + channel];
                 float b = samples[second * channels + channel];
                 return a + (b - a) * fraction;
             };
-            if (outputChannels == channels) {
-                for (uint16_t channel = 0; channel < channels; ++channel) target[channel] += _gain * at(channel);
-            } else if (channels == 1) {
+            if (!stereoBuffer) {
                 float value = _gain * at(0);
-                for (uint16_t channel = 0; channel < outputChannels; ++channel) target[channel] += value;
+                target[0] += value;
+                if (stereoOutput) target[1] += value;
+            } else if (stereoOutput) {
+                target[0] += _gain * at(0);
+                target[1] += _gain * at(1);
             } else {
                 target[0] += _gain * 0.5f * (at(0) + at(1));
             }

@@ -3,20 +3,8 @@
 #include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
-namespace {
-[[noreturn]] void ThrowIndexOutOfRange() {
+void AtsIoArray::ThrowIndexOutOfRange() {
     throw IndexOutOfRangeError("Unmanaged array index is out of range: " + AtsModule::HostBaseDirectory());
-}
-}  // namespace
-
-int32_t AtsIoArray::Get(int32_t index) const {
-    if (index < 0 || index >= _length || Address == nullptr) ThrowIndexOutOfRange();
-    return Address[index];
-}
-
-void AtsIoArray::Set(int32_t index, int32_t value) {
-    if (index < 0 || index >= _length || Address == nullptr) ThrowIndexOutOfRange();
-    Address[index] = value;
 }
 
 int32_t AtsNamedIoArray::Get(std::string_view key) const {

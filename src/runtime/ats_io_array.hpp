@@ -17,14 +17,24 @@ public:
     }
     int32_t Length() const { return _length; }
 
-    // Both raise IndexOutOfRangeError outside 0 <= index < Length.
-    int32_t Get(int32_t index) const;
-    void Set(int32_t index, int32_t value);
+    // Both raise IndexOutOfRangeError outside 0 <= index < Length. Inline: the
+    // frame path reads and writes elements this way several times a frame.
+    int32_t Get(int32_t index) const {
+        if (!Holds(index)) ThrowIndexOutOfRange();
+        return Address[index];
+    }
+    void Set(int32_t index, int32_t value) {
+        if (!Holds(index)) ThrowIndexOutOfRange();
+        Address[index] = value;
+    }
 
 protected:
     int32_t* Address = nullptr;
 
 private:
+    bool Holds(int32_t index) const { return index >= 0 && index < _length && Address != nullptr; }
+    [[noreturn]] static void ThrowIndexOutOfRange();
+
     int32_t _length = -1;
 };
 

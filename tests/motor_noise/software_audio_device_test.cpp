@@ -85,6 +85,33 @@ TEST(SoftwareAudioDevice, SumsBuffersAndMapsChannels) {
     for (float sample : Render(monoOut, 0.001)) EXPECT_NEAR(sample, 0.125f, 1e-4f);
 }
 
+TEST(SoftwareAudioDevice, EveryChannelLayout) {
+    // Left and right differ, so that a swapped or dropped channel shows.
+    struct Case {
+        uint16_t bufferChannels;
+        uint16_t deviceChannels;
+        std::vector<float> frame;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, {0.5f}, {0.5f}},
+        {1, 2, {0.5f}, {0.5f, 0.5f}},
+        {2, 2, {0.5f, -0.25f}, {0.5f, -0.25f}},
+        {2, 1, {0.5f, -0.25f}, {0.125f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bufferChannels) + " into " + std::to_string(c.deviceChannels));
+        SoftwareAudioDevice device(8000, c.deviceChannels);
+        std::vector<float> samples;
+        for (int frame = 0; frame < 3; ++frame) samples.insert(samples.end(), c.frame.begin(), c.frame.end());
+        auto buffer = Buffer(device, samples, c.bufferChannels, 8000);
+        buffer->Play(0, platform::AudioPlayLooping);
+        std::vector<float> out = Render(device, 0.001);
+        ASSERT_EQ(out.size(), 8u * c.deviceChannels);
+        for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.expected[i % c.deviceChannels], 1e-4f) << i;
+    }
+}
+
 TEST(SoftwareAudioDevice, PlayStatusPositionAndLooping) {
     SoftwareAudioDevice device(1000, 1);
     std::vector<float> ramp(100);

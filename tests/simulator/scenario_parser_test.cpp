@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/temporary_folder.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 
 using namespace simulator;
@@ -202,4 +203,18 @@ TEST(ScenarioParser, ElementsTheScenarioNamesAreWatched) {
         EXPECT_EQ(c.Op, expected[i].Op);
         EXPECT_EQ(c.Value, expected[i].Value);
     }
+}
+
+// The module and configuration a scenario names are found as the module finds
+// its files: both separators, other letter case, a trailing dot of the folder.
+TEST(ScenarioParser, PathsFollowTheWindowsRules) {
+    test_support::TemporaryFolder folder;
+    folder.Write("config/tables/PluginParameters.txt", "");
+    folder.Write("bin/SfAts.so", "");
+    Scenario s = ParseScenario(Vehicle + "[run]\nend = 10 s\nconfiguration = Config\\Tables.\nmodule = BIN/sfats.SO\n",
+                               folder.Root() / "line.scenario");
+    EXPECT_TRUE(std::filesystem::equivalent(s.Configuration, folder.Root() / "config" / "tables"))
+        << s.Configuration;
+    ASSERT_TRUE(s.Module);
+    EXPECT_TRUE(std::filesystem::equivalent(*s.Module, folder.Root() / "bin" / "SfAts.so")) << *s.Module;
 }

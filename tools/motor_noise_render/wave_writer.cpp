@@ -16,6 +16,14 @@ void PutU32(std::ostream& out, uint32_t value) {
     PutU16(out, value & 0xFFFF);
     PutU16(out, value >> 16);
 }
+
+// std::lround for values well inside 32 bits, without the library call (one per
+// sample): the fraction of a float is exact, so the halves round as there.
+int32_t RoundHalfAwayFromZero(float value) {
+    auto whole = static_cast<int32_t>(value);
+    float fraction = value - static_cast<float>(whole);
+    return whole + (fraction >= 0.5f ? 1 : 0) - (fraction <= -0.5f ? 1 : 0);
+}
 }  // namespace
 
 void WriteWaveHeader(std::ostream& out, uint32_t sampleRate, uint16_t channels, uint64_t frameCount) {
@@ -67,7 +75,7 @@ int16_t ToPcm16(float sample, uint64_t& clipped) {
         ++clipped;
         return sample > 0.0f ? int16_t{32767} : int16_t{-32768};
     }
-    return static_cast<int16_t>(std::lround(sample * 32768.0f));
+    return static_cast<int16_t>(RoundHalfAwayFromZero(sample * 32768.0f));
 }
 
 }  // namespace motor_noise_render

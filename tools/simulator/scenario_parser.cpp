@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/file_system.hpp"
 #include "platform/program_arguments.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 
@@ -394,9 +395,10 @@ private:
     std::filesystem::path PathValue(const std::string& content) {
         std::string text = Trim(content.substr(content.find('=') + 1));
         if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-        std::filesystem::path path = platform::PathFromUtf8(text);
-        if (path.is_relative()) path = _scenario.File.parent_path() / path;
-        return path.lexically_normal();
+        // Relative to the scenario's folder, and by the Windows path rules the module follows.
+        if (platform::PathFromUtf8(text).is_relative())
+            text = platform::JoinPath(platform::Utf8OfPath(_scenario.File.parent_path()), text);
+        return platform::PathFromUtf8(platform::ResolvePath(text)).lexically_normal();
     }
 
     void RunSetting(SettingLine setting) {

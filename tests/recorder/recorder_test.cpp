@@ -296,7 +296,7 @@ TEST(Recorder, AMissingModuleIsReportedAndEveryFrameBrakesWithTheDriversReverser
 TEST(Recorder, BadSettingsAndAnUnwritableRecordingKeepTheCallsGoing) {
     struct Case {
         const char* name;
-        const char* recorderText;  // "" for no Recorder.txt
+        const char* recorderText;  // "" for no Recorder.txt, null for one naming the recorder
         bool forwards;             // the module still runs (else every frame brakes)
     };
     const Case cases[] = {
@@ -304,11 +304,12 @@ TEST(Recorder, BadSettingsAndAnUnwritableRecordingKeepTheCallsGoing) {
         {"no Module key", "Recording = r.sfrec\n", false},
         {"a repeated key", "Module = SfAts.dll\nmodule = SfAts.dll\n", false},
         {"a size limit that is no number", "Module = SfAts.dll\nSizeLimit = big\n", false},
+        {"the recorder itself as the module", nullptr, false},
         {"a recording in a folder that does not exist", "Module = SfAts.dll\nRecording = missing/r.sfrec\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VehicleFolder vehicle(c.recorderText);
+        VehicleFolder vehicle(c.recorderText ? c.recorderText : "Module = " + VehicleFolder::RecorderName() + "\n");
 #ifndef _WIN32
         testing::internal::CaptureStderr();
 #endif

@@ -1,12 +1,15 @@
 #include "tools/recording/recorder.hpp"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <exception>
 
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/fault_report.hpp"
 #include "platform/file_system.hpp"
+#include "platform/module_location.hpp"
 #include "platform/module_residence.hpp"
 #include "runtime/ats_core.hpp"
 #include "platform/ats_error.hpp"
@@ -44,6 +47,12 @@ RecorderSettings RecorderSettings::Read() {
         throw KeyNotFoundError(std::string(FileName) + ": The key 'module' is missing: name the module to drive, "
                                "for example 'Module = SfAts.dll'.");
     settings.Module = BesideModule(*module);
+    // The recorder driving itself would call itself without end.
+    std::error_code ignored;
+    if (std::filesystem::equivalent(std::filesystem::u8path(settings.Module),
+                                    std::filesystem::u8path(platform::ModuleFilePath()), ignored))
+        throw InvalidArgumentError(std::string(FileName) + ": The key 'module' names the recorder itself: " +
+                                   settings.Module + ". Name the protection module, for example 'Module = SfAts.dll'.");
     const std::string* recordingPath = section.Find("recording");
     settings.Recording = BesideModule(recordingPath && !recordingPath->empty() ? *recordingPath : DefaultRecording);
     if (section.Find("sizelimit")) {
@@ -130,6 +139,22 @@ template <class T> void Recorder::Record(CallKind kind, const T& value) noexcept
     _writer->Append(_record.data(), builder.Size());
 }
 
+template <class Argument>
+void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(Argument), void (*toRuntime)(Argument),
+                       Argument argument) noexcept {
+    Begin();
+    if (_module) ((*_module).*toModule)(argument);
+    else toRuntime(argument);
+    Record(kind, argument);
+}
+
+void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(), void (*toRuntime)()) noexcept {
+    Begin();
+    if (_module) ((*_module).*toModule)();
+    else toRuntime();
+    Record(kind);
+}
+
 void Recorder::Load() {
     Begin();
     // Without the module the runtime gets no environment: it keeps only the
@@ -161,26 +186,44 @@ int32_t Recorder::GetPluginVersion() {
 }
 
 void Recorder::SetVehicleSpec(AtsVehicleSpec vehicleSpec) {
-    Begin();
-    if (_module) _module->SetVehicleSpec(vehicleSpec);
-    else AtsCore::SetVehicleSpec(vehicleSpec);
-    Record(CallKind::SetVehicleSpec, vehicleSpec);
+    Forward(CallKind::SetVehicleSpec, &HostModule::SetVehicleSpec, &AtsCore::SetVehicleSpec, vehicleSpec);
 }
 
 void Recorder::Initialize(int32_t initialHandlePosition) {
-    Begin();
-    if (_module) _module->Initialize(initialHandlePosition);
-    else AtsCore::Initialize(initialHandlePosition);
-    Record(CallKind::Initialize, initialHandlePosition);
+    Forward(CallKind::Initialize, &HostModule::Initialize, &AtsCore::Initialize, initialHandlePosition);
 }
+
+namespace {
+// The array as the host passed it: kept is the array as the module left it in
+// the previous frame; when the host changed nothing, that is the passed array
+// and nothing is copied (most frames), else the array is copied into copy.
+const int32_t* Passed(const int32_t* array, const std::array<int32_t, ArrayLength>& kept,
+                      std::array<int32_t, ArrayLength>& copy) {
+    if (std::memcmp(array, kept.data(), sizeof kept) == 0) return kept.data();
+    std::memcpy(copy.data(), array, sizeof copy);
+    return copy.data();
+}
+
+// The two change lists of one array (as passed, as left), and kept updated to the array as left.
+void PutArray(RecordBuilder& builder, const int32_t* array, const int32_t* passed, std::array<int32_t, ArrayLength>& kept) {
+    if (array == nullptr) {
+        builder.Put(uint16_t{0});
+        builder.Put(uint16_t{0});
+        return;
+    }
+    uint16_t passedChanges = 0;
+    if (passed == kept.data()) builder.Put(uint16_t{0});
+    else passedChanges = builder.PutChanges(kept.data(), passed);
+    uint16_t leftChanges = builder.PutChanges(passed, array);
+    if (passedChanges != 0 || leftChanges != 0) std::memcpy(kept.data(), array, sizeof kept);
+}
+}  // namespace
 
 AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound) {
     Begin();
     bool recording = _writer && !_writer->Ended();
-    if (recording) {
-        if (panel) std::memcpy(_panelPassed.data(), panel, sizeof _panelPassed);
-        if (sound) std::memcpy(_soundPassed.data(), sound, sizeof _soundPassed);
-    }
+    const int32_t* panelPassed = recording && panel ? Passed(panel, _panelLeft, _panelPassed) : nullptr;
+    const int32_t* soundPassed = recording && sound ? Passed(sound, _soundLeft, _soundPassed) : nullptr;
     AtsHandles handles = _module ? _module->Elapse(vehicleState, panel, sound) : AtsCore::Elapse(vehicleState, panel, sound);
     if (!recording) return handles;
     RecordBuilder builder(_record.data());
@@ -188,93 +231,43 @@ AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_
     builder.Put(vehicleState);
     builder.Put(handles);
     builder.Put(static_cast<uint8_t>((panel ? 0 : NoPanelArray) | (sound ? 0 : NoSoundArray)));
-    if (panel) {
-        builder.PutChanges(_panelLeft.data(), _panelPassed.data());
-        builder.PutChanges(_panelPassed.data(), panel);
-        std::memcpy(_panelLeft.data(), panel, sizeof _panelLeft);
-    } else {
-        builder.Put(uint16_t{0});
-        builder.Put(uint16_t{0});
-    }
-    if (sound) {
-        builder.PutChanges(_soundLeft.data(), _soundPassed.data());
-        builder.PutChanges(_soundPassed.data(), sound);
-        std::memcpy(_soundLeft.data(), sound, sizeof _soundLeft);
-    } else {
-        builder.Put(uint16_t{0});
-        builder.Put(uint16_t{0});
-    }
+    PutArray(builder, panel, panelPassed, _panelLeft);
+    PutArray(builder, sound, soundPassed, _soundLeft);
     _writer->Append(_record.data(), builder.Size());
     return handles;
 }
 
 void Recorder::SetPower(int32_t handlePosition) {
-    Begin();
-    if (_module) _module->SetPower(handlePosition);
-    else AtsCore::SetPower(handlePosition);
-    Record(CallKind::SetPower, handlePosition);
+    Forward(CallKind::SetPower, &HostModule::SetPower, &AtsCore::SetPower, handlePosition);
 }
 
 void Recorder::SetBrake(int32_t handlePosition) {
-    Begin();
-    if (_module) _module->SetBrake(handlePosition);
-    else AtsCore::SetBrake(handlePosition);
-    Record(CallKind::SetBrake, handlePosition);
+    Forward(CallKind::SetBrake, &HostModule::SetBrake, &AtsCore::SetBrake, handlePosition);
 }
 
 void Recorder::SetReverser(int32_t handlePosition) {
-    Begin();
-    if (_module) _module->SetReverser(handlePosition);
-    else AtsCore::SetReverser(handlePosition);
-    Record(CallKind::SetReverser, handlePosition);
+    Forward(CallKind::SetReverser, &HostModule::SetReverser, &AtsCore::SetReverser, handlePosition);
 }
 
 void Recorder::KeyDown(int32_t keyIndex) {
-    Begin();
-    if (_module) _module->KeyDown(keyIndex);
-    else AtsCore::KeyDown(keyIndex);
-    Record(CallKind::KeyDown, keyIndex);
+    Forward(CallKind::KeyDown, &HostModule::KeyDown, &AtsCore::KeyDown, keyIndex);
 }
 
-void Recorder::KeyUp(int32_t keyIndex) {
-    Begin();
-    if (_module) _module->KeyUp(keyIndex);
-    else AtsCore::KeyUp(keyIndex);
-    Record(CallKind::KeyUp, keyIndex);
-}
+void Recorder::KeyUp(int32_t keyIndex) { Forward(CallKind::KeyUp, &HostModule::KeyUp, &AtsCore::KeyUp, keyIndex); }
 
 void Recorder::HornBlow(int32_t hornIndex) {
-    Begin();
-    if (_module) _module->HornBlow(hornIndex);
-    else AtsCore::HornBlow(hornIndex);
-    Record(CallKind::HornBlow, hornIndex);
+    Forward(CallKind::HornBlow, &HostModule::HornBlow, &AtsCore::HornBlow, hornIndex);
 }
 
-void Recorder::DoorOpen() {
-    Begin();
-    if (_module) _module->DoorOpen();
-    else AtsCore::DoorOpen();
-    Record(CallKind::DoorOpen);
-}
+void Recorder::DoorOpen() { Forward(CallKind::DoorOpen, &HostModule::DoorOpen, &AtsCore::DoorOpen); }
 
-void Recorder::DoorClose() {
-    Begin();
-    if (_module) _module->DoorClose();
-    else AtsCore::DoorClose();
-    Record(CallKind::DoorClose);
-}
+void Recorder::DoorClose() { Forward(CallKind::DoorClose, &HostModule::DoorClose, &AtsCore::DoorClose); }
 
 void Recorder::SetSignal(int32_t signalIndex) {
-    Begin();
-    if (_module) _module->SetSignal(signalIndex);
-    else AtsCore::SetSignal(signalIndex);
-    Record(CallKind::SetSignal, signalIndex);
+    Forward(CallKind::SetSignal, &HostModule::SetSignal, &AtsCore::SetSignal, signalIndex);
 }
 
 void Recorder::SetBeaconData(AtsBeaconData beaconData) {
-    Begin();
-    if (_module) _module->SetBeaconData(beaconData);
-    else AtsCore::SetBeaconData(beaconData);
-    Record(CallKind::SetBeaconData, beaconData);
+    Forward(CallKind::SetBeaconData, &HostModule::SetBeaconData, &AtsCore::SetBeaconData, beaconData);
 }
 }  // namespace recording

@@ -71,6 +71,11 @@ private:
     void StartRecording() noexcept;
     template <class T> void Record(CallKind kind, const T& value) noexcept;
     void Record(CallKind kind) noexcept;
+    // The call to the module, or without it to the runtime, then its record.
+    template <class Argument>
+    void Forward(CallKind kind, void (HostModule::*toModule)(Argument), void (*toRuntime)(Argument),
+                 Argument argument) noexcept;
+    void Forward(CallKind kind, void (HostModule::*toModule)(), void (*toRuntime)()) noexcept;
 
     bool _began = false;  // in a session: from the first call to Dispose
     bool _settingsRead = false;

@@ -28,9 +28,12 @@ uint32_t Crc32(const char* data, size_t size, uint32_t crc) {
     return ~crc;
 }
 
-void RecordBuilder::PutChanges(const int32_t* before, const int32_t* now) {
+uint16_t RecordBuilder::PutChanges(const int32_t* before, const int32_t* now) {
     // Most frames change nothing: one comparison of the whole array settles them.
-    if (std::memcmp(before, now, ArrayLength * sizeof(int32_t)) == 0) return Put(uint16_t{0});
+    if (std::memcmp(before, now, ArrayLength * sizeof(int32_t)) == 0) {
+        Put(uint16_t{0});
+        return 0;
+    }
     char* countAt = _at;
     _at += sizeof(uint16_t);
     uint16_t count = 0;
@@ -41,5 +44,6 @@ void RecordBuilder::PutChanges(const int32_t* before, const int32_t* now) {
         ++count;
     }
     std::memcpy(countAt, &count, sizeof count);
+    return count;
 }
 }  // namespace recording

@@ -72,8 +72,9 @@ public:
         std::memcpy(_at, &value, sizeof value);
         _at += sizeof value;
     }
-    // The elements of now that differ from before, as a u16 count and (u8 index, i32 value) pairs.
-    void PutChanges(const int32_t* before, const int32_t* now);
+    // The elements of now that differ from before, as a u16 count and (u8 index,
+    // i32 value) pairs; returns the count.
+    uint16_t PutChanges(const int32_t* before, const int32_t* now);
     size_t Size() const { return static_cast<size_t>(_at - _start); }
 
 private:

@@ -4,8 +4,11 @@
 
 void ContinuousWarningChime::Update() {
     AtsSimulationEnvironment& environment = *AtsSimulationEnvironment::Instance();
-    AtsNamedIoArray& sound = environment.SoundOperations;
+    Update<AtsIoArray>(environment.SoundOperations, environment);
+}
 
+template <class SoundArray>
+void ContinuousWarningChime::Update(SoundArray& sound, const AtsSimulationEnvironment& environment) {
     ChimeLeftElement.Write(sound, AtsSoundControlInstruction::Continue);
     ChimeRightElement.Write(sound, AtsSoundControlInstruction::Continue);
     if (Enabled) {
@@ -26,3 +29,6 @@ void ContinuousWarningChime::Update() {
         _chimeTime = 0.0;
     }
 }
+
+template void ContinuousWarningChime::Update(AtsIoArray&, const AtsSimulationEnvironment&);
+template void ContinuousWarningChime::Update(UncheckedIoArray&, const AtsSimulationEnvironment&);

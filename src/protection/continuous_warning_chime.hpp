@@ -6,11 +6,16 @@
 #include "protection/element_types.hpp"
 #include "protection/io_element.hpp"
 
+class AtsSimulationEnvironment;
+
 class ContinuousWarningChime {
 public:
     static constexpr double ChimeInterval = 250.0;
 
+    // One frame: in the current environment's sound array, or in sound (an
+    // AtsIoArray or an UncheckedIoArray) with environment's time step.
     void Update();
+    template <class SoundArray> void Update(SoundArray& sound, const AtsSimulationEnvironment& environment);
 
     bool Enabled = false;
     // Where the sounds are; the built-in numbers unless the parameters move them.

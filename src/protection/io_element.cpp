@@ -1,5 +1,6 @@
 #include "protection/io_element.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -13,4 +14,13 @@ IoElement IoElement::Find(const AtsNamedIoArray& array, const AtsConstantsTable&
                                    std::string(constant.Name) + " is out of range (0 to " +
                                    std::to_string(HostArrayLength - 1) + "): " + std::to_string(*index));
     return IoElement(*index);
+}
+
+int32_t IoElement::LastIndex(std::initializer_list<IoElement> elements) {
+    int32_t last = -1;
+    for (const IoElement& element : elements) {
+        if (element._index < 0) return -1;
+        last = std::max(last, element._index);
+    }
+    return last;
 }

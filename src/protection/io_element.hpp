@@ -3,6 +3,7 @@
 // An element without an index (its name could not be registered because
 // another name holds its number) reads 0 and drops writes, as a name lookup does.
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "parameter_files/ats_constants_table.hpp"
@@ -27,6 +28,13 @@ public:
     void Write(AtsIoArray& array, int32_t value) const {
         if (_index >= 0) array.Set(_index, value);
     }
+    // Without any check: for elements of LastIndex's set on an array that Holds it.
+    int32_t Read(const UncheckedIoArray& array) const { return array.Get(_index); }
+    void Write(UncheckedIoArray& array, int32_t value) const { array.Set(_index, value); }
+
+    // The highest number of elements, or -1 when one of them has none: an
+    // array that Holds it holds every element of the set.
+    static int32_t LastIndex(std::initializer_list<IoElement> elements);
 
 private:
     int32_t _index = -1;

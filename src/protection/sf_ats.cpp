@@ -49,6 +49,9 @@ void SfAts::Awake(AtsSimulationEnvironment& environment) {
     Chime.ChimeElement = Element(sound, SoundTypes::Table, 1);
     Chime.ChimeLeftElement = Element(sound, SoundTypes::Table, 2);
     Chime.ChimeRightElement = Element(sound, SoundTypes::Table, 3);
+    _lastPanelIndex = IoElement::LastIndex({_whiteLamp, _redLamp, _lineE4, _lineA4});
+    _lastSoundIndex =
+        IoElement::LastIndex({Bell.BellElement, Chime.ChimeElement, Chime.ChimeLeftElement, Chime.ChimeRightElement});
 
     // A fault from now on shows as a protection fault: the red lamp lit, the
     // white lamp (system up) dark, and no sound left looping.
@@ -69,37 +72,44 @@ void SfAts::OnStart(AtsInitialHandlePosition) {
 }
 
 void SfAts::Update() {
-    using namespace AtsSimulationEnvironmentExtensions;
     AtsSimulationEnvironment& environment = *AtsSimulationEnvironment::Instance();
-    const AtsNamedIoArray& panel = environment.PanelOperations;
+    AtsNamedIoArray& panel = environment.PanelOperations;
+    AtsNamedIoArray& sound = environment.SoundOperations;
+    // Checked once for every element instead of at each read and write. When
+    // the check fails, the checked accesses raise the error at the same
+    // element as before.
+    bool unchecked = panel.Holds(_lastPanelIndex) && sound.Holds(_lastSoundIndex);
+    UncheckedIoArray uncheckedPanel(panel), uncheckedSound(sound);
 
-    SLogic.InAtsCPb = IsPressedKey(environment, AtsKey::S);
-    SLogic.InAtsReSw = IsPressedKey(environment, AtsKey::B1) && _lineE4.Read(panel) != 0;
-    SLogic.InAtsWrPb = IsTriggeredKey(environment, AtsKey::A1);
-    SLogic.InA4 = _lineA4.Read(panel) != 0;
+    if (unchecked) ReadInputs(environment, uncheckedPanel);
+    else ReadInputs<AtsIoArray>(environment, panel);
     SLogic.Update();
     SnLogic.Update();
-
     if (SLogic.OutApplyBrake()) {
         AtsControlHandle& handle = *environment.ControlHandle();
         handle.SetBrakePosition(handle.EmergencyBrake());
         handle.SetTractionPosition(0);
     }
-    UpdatePanel();
-    UpdateSound();
+    if (unchecked) WriteOutputs(environment, uncheckedPanel, uncheckedSound);
+    else WriteOutputs<AtsIoArray>(environment, panel, sound);
 }
 
-void SfAts::UpdatePanel() {
-    AtsNamedIoArray& panel = AtsSimulationEnvironment::Instance()->PanelOperations;
+template <class IoArray> void SfAts::ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel) {
+    using namespace AtsSimulationEnvironmentExtensions;
+    SLogic.InAtsCPb = IsPressedKey(environment, AtsKey::S);
+    SLogic.InAtsReSw = IsPressedKey(environment, AtsKey::B1) && _lineE4.Read(panel) != 0;
+    SLogic.InAtsWrPb = IsTriggeredKey(environment, AtsKey::A1);
+    SLogic.InA4 = _lineA4.Read(panel) != 0;
+}
+
+template <class IoArray>
+void SfAts::WriteOutputs(const AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound) {
     _whiteLamp.Write(panel, SLogic.OutWhiteLamp() ? 1 : 0);
     _redLamp.Write(panel, SLogic.OutRedLamp() ? 1 : 0);
-}
-
-void SfAts::UpdateSound() {
     Bell.Enabled = SLogic.OutBell();
     Chime.Enabled = SLogic.OutChime();
-    Bell.Update();
-    Chime.Update();
+    Bell.Update(sound);
+    Chime.Update(sound, environment);
 }
 
 void SfAts::ReceiveBeacon(const BeaconTable& beaconTable, const AtsBeaconData& beaconData) {

@@ -28,8 +28,6 @@ public:
     void OnBeaconDataReceived(AtsBeaconData beaconData) override { BeaconTranslation.Dispatch(beaconData); }
     void Update() override;
 
-    void UpdatePanel();
-    void UpdateSound();
     // The handler of every row of the beacon map.
     void ReceiveBeacon(const BeaconTable& beaconTable, const AtsBeaconData& beaconData);
 
@@ -41,9 +39,20 @@ public:
     ContinuousWarningChime Chime;
 
 private:
+    // A frame's keys and panel lines into the S controller, and its lamps and
+    // sounds out of it: on AtsIoArray (each element checked where it is used)
+    // or on UncheckedIoArray.
+    template <class IoArray> void ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel);
+    template <class IoArray>
+    void WriteOutputs(const AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound);
+
     // The panel elements, where Awake found their names registered.
     IoElement _whiteLamp{PanelTypes::WhiteLamp};
     IoElement _redLamp{PanelTypes::RedLamp};
     IoElement _lineE4{PanelTypes::LineE4};
     IoElement _lineA4{PanelTypes::LineA4};
+    // IoElement::LastIndex of the panel and of the sound elements, set in Awake:
+    // a frame whose arrays hold them needs no check at each element.
+    int32_t _lastPanelIndex = -1;
+    int32_t _lastSoundIndex = -1;
 };

@@ -5,8 +5,11 @@
 
 class WarningBell {
 public:
-    // Writes PlayLooping while enabled, otherwise Stop, every frame.
+    // Writes PlayLooping while enabled, otherwise Stop, every frame: into the
+    // current environment's sound array, or into sound (an AtsIoArray or an
+    // UncheckedIoArray).
     void Update();
+    template <class SoundArray> void Update(SoundArray& sound);
 
     bool Enabled = false;
     // Where the bell sound is; the built-in number unless the parameters move it.

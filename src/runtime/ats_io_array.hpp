@@ -16,6 +16,8 @@ public:
         _length = length;
     }
     int32_t Length() const { return _length; }
+    // True when the array is bound and 0 <= index < Length.
+    bool Holds(int32_t index) const { return index >= 0 && index < _length && Address != nullptr; }
 
     // Both raise IndexOutOfRangeError outside 0 <= index < Length. Inline: the
     // frame path reads and writes elements this way several times a frame.
@@ -32,10 +34,23 @@ protected:
     int32_t* Address = nullptr;
 
 private:
-    bool Holds(int32_t index) const { return index >= 0 && index < _length && Address != nullptr; }
+    friend class UncheckedIoArray;
     [[noreturn]] static void ThrowIndexOutOfRange();
 
     int32_t _length = -1;
+};
+
+// Direct access to a bound array, for a frame that has made sure once, with
+// Holds, that every index it will use is inside the array.
+class UncheckedIoArray {
+public:
+    explicit UncheckedIoArray(const AtsIoArray& array) : _address(array.Address) {}
+
+    int32_t Get(int32_t index) const { return _address[index]; }
+    void Set(int32_t index, int32_t value) { _address[index] = value; }
+
+private:
+    int32_t* _address;
 };
 
 class AtsNamedIoArray : public AtsIoArray {

@@ -24,19 +24,20 @@ public:
     static constexpr uint32_t ModuleMxcsr = 0x1F80;
 
     FloatingPointScope() noexcept {
+        // The status word goes into a register (fnstsw %ax) and the module's
+        // MXCSR is loaded from the constant: fewer stores and loads each call.
         asm volatile("fnstcw %0" : "=m"(_controlWord));
-        asm volatile("fnstsw %0" : "=m"(_statusWord));
+        asm volatile("fnstsw %0" : "=a"(_statusWord));
         asm volatile("stmxcsr %0" : "=m"(_mxcsr));
         if ((_statusWord & ExceptionFlags) != 0) asm volatile("fnclex" ::: "memory");
         if (_controlWord != ModuleControlWord) LoadControlWord(ModuleControlWord);
-        uint32_t own = ModuleMxcsr;
-        asm volatile("ldmxcsr %0" : : "m"(own) : "memory");
+        asm volatile("ldmxcsr %0" : : "m"(ModuleMxcsr) : "memory");
     }
 
     ~FloatingPointScope() {
         uint16_t status;
-        asm volatile("fnstsw %0" : "=m"(status) : : "memory");
-        if ((status & ExceptionFlags) != (_statusWord & ExceptionFlags)) RestoreX87Flags();
+        asm volatile("fnstsw %0" : "=a"(status) : : "memory");
+        if (((status ^ _statusWord) & ExceptionFlags) != 0) RestoreX87Flags();
         if (_controlWord != ModuleControlWord) LoadControlWord(_controlWord);
         asm volatile("ldmxcsr %0" : : "m"(_mxcsr) : "memory");
     }

@@ -11,7 +11,8 @@ class AtsKeyStates {
 public:
     class KeyState {
     public:
-        enum class StateType : int32_t { Up = 0, Down = 1 };
+        // One byte: a frame copies all 16 states.
+        enum class StateType : uint8_t { Up = 0, Down = 1 };
         StateType State() const { return _state; }
         bool IsDown() const { return _state == StateType::Down; }
         bool IsUp() const { return _state == StateType::Up; }

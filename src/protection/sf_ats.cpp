@@ -78,11 +78,16 @@ void SfAts::Update() {
     // Checked once for every element instead of at each read and write. When
     // the check fails, the checked accesses raise the error at the same
     // element as before.
-    bool unchecked = panel.Holds(_lastPanelIndex) && sound.Holds(_lastSoundIndex);
-    UncheckedIoArray uncheckedPanel(panel), uncheckedSound(sound);
+    if (panel.Holds(_lastPanelIndex) && sound.Holds(_lastSoundIndex)) {
+        UncheckedIoArray uncheckedPanel(panel), uncheckedSound(sound);
+        Update(environment, uncheckedPanel, uncheckedSound);
+    } else {
+        Update<AtsIoArray>(environment, panel, sound);
+    }
+}
 
-    if (unchecked) ReadInputs(environment, uncheckedPanel);
-    else ReadInputs<AtsIoArray>(environment, panel);
+template <class IoArray> void SfAts::Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound) {
+    ReadInputs(environment, panel);
     SLogic.Update();
     SnLogic.Update();
     if (SLogic.OutApplyBrake()) {
@@ -90,8 +95,7 @@ void SfAts::Update() {
         handle.SetBrakePosition(handle.EmergencyBrake());
         handle.SetTractionPosition(0);
     }
-    if (unchecked) WriteOutputs(environment, uncheckedPanel, uncheckedSound);
-    else WriteOutputs<AtsIoArray>(environment, panel, sound);
+    WriteOutputs(environment, panel, sound);
 }
 
 template <class IoArray> void SfAts::ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel) {

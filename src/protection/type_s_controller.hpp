@@ -2,7 +2,9 @@
 // The S-type automatic train stop: chime relay BpR, warning relay UR and
 // emergency relay EmR, an acknowledgement timer and a start-up window after
 // every run start. The owner sets the inputs, then calls Update once per frame.
+#include "runtime/ats_debug.hpp"
 #include "runtime/ats_records.hpp"
+#include "runtime/ats_simulation_environment.hpp"
 
 class TypeSController {
 public:
@@ -53,3 +55,51 @@ private:
     bool _outWhiteLamp = false;
     bool _outRedLamp = false;
 };
+
+// Inline: the frame runs it on its checked and on its unchecked path.
+inline void TypeSController::Update() {
+    double deltaTime = AtsSimulationEnvironment::Instance()->DeltaTime();
+
+    if (_upTime == 0.0) {
+        _outApplyBrake = false;
+        _outBell = false;
+        _outChime = false;
+        _outWhiteLamp = false;
+        _outRedLamp = false;
+        _upTime += deltaTime;
+        return;
+    }
+
+    _outWhiteLamp = true;
+    if (_upTime > 0.0 && _upTime < StartUpTime) _bpR = true;
+
+    if (_bpR && _uR) {
+        // The test sees the time gathered up to the previous frame.
+        if (_urTimer >= AcknowledgementTime) {
+            if (!_emR) AtsDebug::LogInfo("TypeSController: URTimer: ", _urTimer, ", EmR=true");
+            _emR = true;
+        }
+        _urTimer += deltaTime;
+    }
+
+    if (InAtsCPb) {
+        _outWhiteLamp = false;
+        if (InA4 && !_emR) _uR = false;
+    }
+    if (InAtsWrPb && !_uR && !_emR) _bpR = false;
+    if (InAtsReSw) {
+        _uR = false;
+        _emR = false;
+    }
+
+    _outBell = _uR || _upTime < StartUpTime;
+    _outChime = _bpR;
+    _outApplyBrake = _emR;
+    if (_outBell) {
+        _outWhiteLamp = false;
+        _outRedLamp = true;
+    } else {
+        _outRedLamp = false;
+    }
+    _upTime += deltaTime;
+}

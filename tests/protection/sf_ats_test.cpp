@@ -54,6 +54,23 @@ std::string LoadError(const test_support::LogCapture& log) {
 SfAts& Behaviour() { return dynamic_cast<SfAts&>(*AtsSimulationEnvironment::Instance()->Behaviours().at(0)); }
 }  // namespace
 
+// A frame reads and writes without a check at each element only when the
+// array holds this index: the highest number, none when an element has none.
+TEST(IoElement, LastIndexIsTheHighestNumberOrNoneWhenOneIsMissing) {
+    EXPECT_EQ(IoElement::LastIndex({IoElement(3), IoElement(137), IoElement(41)}), 137) << "highest anywhere";
+    EXPECT_EQ(IoElement::LastIndex({IoElement(0)}), 0) << "element 0 alone";
+    EXPECT_EQ(IoElement::LastIndex({IoElement(203), IoElement(), IoElement(7)}), -1) << "one without a number";
+    EXPECT_EQ(IoElement::LastIndex({}), -1) << "empty set";
+    AtsIoArray array;
+    int32_t values[138] = {};
+    array.SetSource(values, 138);
+    EXPECT_TRUE(array.Holds(137));
+    EXPECT_FALSE(array.Holds(138));
+    EXPECT_FALSE(array.Holds(-1));
+    array.SetSource(nullptr, 138);
+    EXPECT_FALSE(array.Holds(137));
+}
+
 TEST(SfAts, AwakeNamesElementsAndBeaconsWithDefaults) {
     ModuleFiles files(ParameterFile(""));
     test_support::LogCapture log;

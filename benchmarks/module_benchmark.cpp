@@ -7,6 +7,7 @@
 #include <string>
 
 #include "benchmarks/support/built_modules.hpp"
+#include "benchmarks/support/drive_start.hpp"
 #include "tools/host/host_module.hpp"
 
 namespace {
@@ -14,11 +15,7 @@ namespace {
 // 200 frames keeps bell, red lamp and chime (with its strokes) going.
 void Elapse(benchmark::State& state, const std::string& path, bool warning = false) {
     HostModule module(path);
-    module.Load();
-    module.SetVehicleSpec(AtsVehicleSpec{8, 5, 2, 7, 6});
-    module.Initialize(0);
-    module.SetReverser(1);
-    module.SetPower(3);
+    drive_start::Start(module);
     std::array<int32_t, 256> panel{};
     std::array<int32_t, 256> sound{};
     AtsVehicleState vehicle{};

@@ -19,6 +19,7 @@
 
 #include "benchmarks/support/allocation_counter.hpp"
 #include "benchmarks/support/built_modules.hpp"
+#include "benchmarks/support/drive_start.hpp"
 #include "tools/host/host_module.hpp"
 #include "tools/recording/recording_reader.hpp"
 
@@ -51,11 +52,7 @@ const fs::path& VehicleFolder() {
 // going, so that the arrays change in some frames.
 void Elapse(benchmark::State& state, const char* file, bool warning) {
     HostModule module((VehicleFolder() / file).string());
-    module.Load();
-    module.SetVehicleSpec(AtsVehicleSpec{8, 5, 2, 7, 6});
-    module.Initialize(0);
-    module.SetReverser(1);
-    module.SetPower(3);
+    drive_start::Start(module);
     std::array<int32_t, 256> panel{};
     std::array<int32_t, 256> sound{};
     AtsVehicleState vehicle{};

@@ -41,7 +41,10 @@ public:
     ReplayResult Run() {
         RecordedCall call;
         while (_reader.Next(call)) Play(call);
-        if (!_ended && !_disposed)
+        if (const auto& damage = _reader.DamagedEnd())
+            _result.Notes.push_back("the replay ends after frame " + std::to_string(_result.Frames) +
+                                    ": the recording's last chunk is damaged " + *damage);
+        else if (!_ended && !_disposed)
             _result.Notes.push_back("the recording ends without Dispose: the host stopped without it, or the file was cut "
                                     "short after its last complete chunk");
         return std::move(_result);

@@ -51,7 +51,7 @@ enum class CallKind : uint8_t {
 inline constexpr uint8_t LastCallKind = static_cast<uint8_t>(CallKind::SetBeaconData);
 
 // Why a recording ends with an End record.
-enum class EndReason : uint8_t { SizeLimit = 1, DiskTooSlow = 2 };
+enum class EndReason : uint8_t { SizeLimit = 1, DiskTooSlow = 2, FileSizeLimit = 3 };
 
 inline constexpr uint8_t NoPanelArray = 1;
 inline constexpr uint8_t NoSoundArray = 2;

@@ -119,7 +119,8 @@ bool RecordingReader::Next(RecordedCall& call) {
     switch (call.Kind) {
         case CallKind::End:
             call.Reason = static_cast<EndReason>(Take<uint8_t>("end record"));
-            if (call.Reason != EndReason::SizeLimit && call.Reason != EndReason::DiskTooSlow)
+            if (call.Reason != EndReason::SizeLimit && call.Reason != EndReason::DiskTooSlow &&
+                call.Reason != EndReason::FileSizeLimit)
                 Fail(_recordOffset, "the end record gives no known reason");
             _ended = true;
             break;

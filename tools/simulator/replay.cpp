@@ -77,11 +77,11 @@ private:
         switch (call.Kind) {
             case CallKind::End:
                 _ended = true;
-                _result.Notes.push_back(call.Reason == recording::EndReason::SizeLimit
-                                            ? "the recording stops after frame " + std::to_string(_result.Frames) +
-                                                  ": it reached the recorder's size limit"
-                                            : "the recording stops after frame " + std::to_string(_result.Frames) +
-                                                  ": the disk did not keep up with the recorder");
+                _result.Notes.push_back("the recording stops after frame " + std::to_string(_result.Frames) +
+                                        (call.Reason == recording::EndReason::SizeLimit ? ": it reached the recorder's size limit"
+                                         : call.Reason == recording::EndReason::FileSizeLimit
+                                             ? ": it reached the file-size limit of the host's process"
+                                             : ": the disk did not keep up with the recorder"));
                 break;
             case CallKind::Load: _host->Load(); break;
             case CallKind::Dispose:

@@ -23,6 +23,17 @@ void CheckOwnership(const FileIdentity& identity, std::string_view head, uint64_
                                  " (it does not begin as one does)");
 }
 
+std::optional<std::string> OutputRefusal(const std::string& path, const OutputOwnership& ownership) {
+    try {
+        InspectOwnFile(path, ownership);
+    } catch (const OutputRefusedError& error) {
+        return std::string(error.what());
+    } catch (const FileSystemError&) {
+        // Not refused for what it is: opening it gives the system's own reason.
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> KeepPreviousFile(const std::string& path, const OutputOwnership& ownership) {
     std::optional<uint64_t> size;
     try {

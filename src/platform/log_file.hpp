@@ -72,6 +72,11 @@ private:
 // there was none to keep.
 std::optional<std::string> KeepPreviousFile(const std::string& path, const OutputOwnership& ownership);
 
+// Why a file of the kind would not be written at path (the reason LogFile
+// refuses it with), found without opening anything for writing; nothing when
+// it would be written.
+std::optional<std::string> OutputRefusal(const std::string& path, const OutputOwnership& ownership);
+
 // True for the names Windows gives its devices in every folder (NUL, CON, PRN,
 // AUX, COM1 to COM9, LPT1 to LPT9), with any extension, in any letter case:
 // files of these names are never written, on any system.

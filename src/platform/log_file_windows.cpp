@@ -49,8 +49,9 @@ uint64_t CheckOpened(HANDLE handle, const OutputOwnership& ownership) {
 }  // namespace
 
 LogFile::LogFile(const std::string& path, Mode mode, const OutputOwnership& ownership) {
+    // First for reading alone: a module the process has loaded cannot be opened for writing, and is refused for what it is.
+    InspectOwnFile(path, ownership);
     std::wstring wide = Utf8ToWide(path);
-    CheckPath(path, wide);
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "protection/sf_ats.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
@@ -278,6 +280,50 @@ TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
         ModuleConfiguration configuration = CheckFiles(std::string(Good) + c.keys, "0,0\n");
         if (c.finding.empty()) EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
         else EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
+    }
+}
+
+// A LogFilePath that names a file the module reads is an error, one the module would
+// leave alone for what it holds a warning; check itself changes none of them.
+TEST(ConfigurationCheck, ALogFilePathThatNamesAnInputOrAForeignFileIsNamedAndLeftAlone) {
+    auto contents = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* name;
+        std::string value;
+        bool error;
+        std::string reason;  // a part of the finding
+    };
+    const Case cases[] = {
+        {"the parameter file", "PluginParameters.txt", true, "it is a file that is read at Load"},
+        {"the parameter file in other letter case", "pluginparameters.TXT", true, "it is a file that is read at Load"},
+        {"the table", "P.csv", true, "it is a file that is read at Load"},
+        {"the module file", "SfAts.dll", true, "it is a file that is read at Load"},
+        {"a file of the author", "notes.txt", false, "it holds other data"},
+        {"a device", "NUL", false, "it names a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string parameters = std::string(Good) + "LogFilePath = " + c.value + "\n";
+        folder.Write("PluginParameters.txt", parameters);
+        folder.Write("p.csv", "0,0\n");
+        folder.Write("SfAts.dll", "MZ");
+        folder.Write("notes.txt", "the author's notes\n");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        std::string expected = std::string(c.error ? "error: " : "warning: ") +
+                               "PluginParameters.txt:3: [SfAts.dll] LogFilePath = " + c.value +
+                               ": the module writes no log file: it leaves ";
+        std::string all = AllFindings(configuration);
+        EXPECT_NE(all.find(expected), std::string::npos) << all;
+        EXPECT_NE(all.find(c.reason), std::string::npos) << all;
+        EXPECT_EQ(configuration.HasErrors(), c.error);
+        EXPECT_EQ(contents(folder.Root() / "PluginParameters.txt"), parameters);
+        EXPECT_EQ(contents(folder.Root() / "p.csv"), "0,0\n");
+        EXPECT_EQ(contents(folder.Root() / "SfAts.dll"), "MZ");
+        EXPECT_EQ(contents(folder.Root() / "notes.txt"), "the author's notes\n");
     }
 }
 

@@ -65,6 +65,9 @@ Recorder::Recorder() = default;
 // A host that ends without Dispose: what is queued is still written.
 Recorder::~Recorder() {
     if (_writer) _writer->Finish();
+    // In a chain of recorders each holds the next: unloading the module here would
+    // unload this recorder again from inside its own unloading.
+    if (_chain) (void)_module.release();
 }
 
 Recorder& Recorder::Instance() {
@@ -186,10 +189,10 @@ bool Recorder::ToRuntime() noexcept {
     if (_forwarding && !_chain) {
         _chain = true;
         Report("the module " + _settings.Module + " leads back to this recorder (" + platform::ModuleFilePath() +
-               "): recorders that drive each other would call each other without end. The calls go to no module "
-               "from now on: every frame applies the emergency brake.");
+               "): recorders that drive each other would call each other without end. Each call that comes back "
+               "is answered here without a module: every frame applies the emergency brake.");
     }
-    return !_module || _chain;
+    return !_module || _forwarding;
 }
 
 namespace {
@@ -204,7 +207,7 @@ struct ForwardingScope {
 template <class Argument>
 void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(Argument), void (*toRuntime)(Argument),
                        Argument argument) noexcept {
-    if (_forwarding) return (void)ToRuntime(), toRuntime(argument);
+    if (_forwarding && ToRuntime()) return toRuntime(argument);
     Begin();
     if (ToRuntime()) {
         toRuntime(argument);
@@ -216,7 +219,7 @@ void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(Argument), vo
 }
 
 void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(), void (*toRuntime)()) noexcept {
-    if (_forwarding) return (void)ToRuntime(), toRuntime();
+    if (_forwarding && ToRuntime()) return toRuntime();
     Begin();
     if (ToRuntime()) {
         toRuntime();
@@ -228,7 +231,7 @@ void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(), void (*toR
 }
 
 void Recorder::Load() {
-    if (_forwarding) return (void)ToRuntime();
+    if (_forwarding && ToRuntime()) return;
     Begin();
     // Without the module the runtime gets no environment: it keeps only the
     // vehicle data and the driver's reverser, and answers every frame with its
@@ -241,7 +244,7 @@ void Recorder::Load() {
 }
 
 void Recorder::Dispose() {
-    if (_forwarding) return (void)ToRuntime();
+    if (_forwarding && ToRuntime()) return;
     Begin();
     if (!ToRuntime()) {
         ForwardingScope forwarding(_forwarding);
@@ -259,7 +262,7 @@ void Recorder::Dispose() {
 }
 
 int32_t Recorder::GetPluginVersion() {
-    if (_forwarding) return (void)ToRuntime(), AtsCore::GetPluginVersion();
+    if (_forwarding && ToRuntime()) return AtsCore::GetPluginVersion();
     Begin();
     int32_t version = AtsCore::GetPluginVersion();
     if (!ToRuntime()) {
@@ -305,7 +308,7 @@ void PutArray(RecordBuilder& builder, const int32_t* array, const int32_t* passe
 }  // namespace
 
 AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound) {
-    if (_forwarding) return (void)ToRuntime(), AtsCore::Elapse(vehicleState, panel, sound);
+    if (_forwarding && ToRuntime()) return AtsCore::Elapse(vehicleState, panel, sound);
     Begin();
     bool recording = _writer && !_writer->Ended();
     const int32_t* panelPassed = recording && panel ? Passed(panel, _panelLeft, _panelPassed) : nullptr;

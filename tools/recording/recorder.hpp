@@ -78,9 +78,10 @@ private:
     void Report(const std::string& message) noexcept;
     // The files an output of the recorder must never replace.
     platform::OutputOwnership Ownership(std::string_view marker, std::string_view kind) const;
-    // True while no call may go to the module: it cannot be loaded, or it led
-    // back to this recorder. A call that arrives while one is forwarded has come
-    // back through a chain of recorders: it is reported and goes no further.
+    // True when the call goes to the runtime: there is no module, or the call
+    // arrived while one is forwarded, so it came back through a chain of
+    // recorders (reported once). Going round such a chain once, every call
+    // ends here, answered by the runtime without an environment.
     bool ToRuntime() noexcept;
     template <class T> void Record(CallKind kind, const T& value) noexcept;
     void Record(CallKind kind) noexcept;
@@ -93,7 +94,7 @@ private:
     bool _began = false;  // in a session: from the first call to Dispose
     bool _settingsRead = false;
     bool _forwarding = false;  // a call is on its way to the module
-    bool _chain = false;       // a call came back while one was forwarded
+    bool _chain = false;       // a call came back while one was forwarded (reported)
     std::unique_ptr<platform::LogFile> _problems;  // Recorder.log
     RecorderSettings _settings;
     std::unique_ptr<HostModule> _module;

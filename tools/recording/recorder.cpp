@@ -138,7 +138,6 @@ void Recorder::Begin() noexcept {
 void Recorder::StartRecording() noexcept {
     if (_recordingEnded) return;
     try {
-        // A recording that the author moved away since the last Dispose starts afresh.
         platform::OutputOwnership ownership =
             Ownership(std::string_view(Magic, sizeof Magic), "a recording of the recorder");
         if (_recordingStarted && platform::IsExistingFile(_settings.Recording))

@@ -303,3 +303,31 @@ TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
     authors.Registry = AuthorsBehaviours;
     EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
 }
+
+namespace {
+// An author's behaviour, first in the registry and of higher priority, that takes panel element 0.
+class CabLampBehaviour : public AtsBehaviourBase {
+public:
+    static constexpr int32_t Priority = 1;
+    void Awake(AtsSimulationEnvironment& environment) override { environment.PanelOperations.Add("CabLamp", 0); }
+};
+constexpr AtsBehaviourClass CabLampFirst[] = {AtsBehaviourClass::Of<CabLampBehaviour>("CabLamp"),
+                                              AtsBehaviourClass::Of<SfAts>("SfAts")};
+}  // namespace
+
+TEST(ConfigurationCheck, AnElementThatAnotherBehaviourHoldsIsAnError) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", std::string(Good));
+    folder.Write("p.csv", "0,0\n");
+    CheckOptions options;
+    options.Registry = CabLampFirst;
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), options);
+    EXPECT_EQ(configuration.LoadError,
+              "SfAts: PluginParameters.txt: The panel element 'WhiteLamp' is on element 0, which another behaviour "
+              "holds ('CabLamp'); give 'WhiteLamp' a number of its own.");
+    EXPECT_TRUE(CheckFails(configuration, options));
+    std::string report = CheckReport(configuration, options);
+    EXPECT_NE(report.find("Warning: SfAts: Awake: PanelTypes.WhiteLamp: element 0 is not registered"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Result: 1 error"), std::string::npos) << report;
+}

@@ -67,6 +67,16 @@ TEST(CharacterSet, BytesThatDoNotDecodeBecomeReplacementCharacters) {
         {"utf7", "+2D3cAA-+AG-x", Utf8(u8"🐀x")},
         {"cp65000", "a+!b\x80+2D0-z", "a!b" + r + r + "z"},
         {"gbk", "\xC4\xE3\xBA\xC3\x80", Utf8(u8"你好€")},
+        // The user-defined characters of the Windows mapping are private-use
+        // characters; a lead byte whose pair does not decode is one U+FFFD and
+        // the byte after it is read again (a lead byte too, here with the "q").
+        {"gbk", "t\xA2\xE3q.txt\xA1\x40\xFE\xFE", Utf8(u8"t\uE76Cq.txt\uE4C6\uE4C5")},
+        {"gbk", "\x81\x7F\x81\x20\x81", r + "\x7F" + r + " " + r},
+        {"euc-kr", "\xC9\xA1\xFE\xFE", Utf8(u8"\uE000\uE0BB")},
+        {"euc-kr", "\xA2\xE8\x41\xA2\xE8\xB0\xA1", r + r + "A" + r + Utf8(u8"\u761F") + r},
+        // Code page 20932: user-defined rows, and JIS X 0212 as a lead byte with a byte below 0x80.
+        {"euc-jp", "\xF5\xA1\xF5\x21\xB0\x21", Utf8(u8"\uE000\uE3AC\u4E02")},
+        {"euc-jp", "\x8E\x81\xA4\xA2", r + r + Utf8(u8"あ")},
         {"big5", "\xA7\x41\xA6\x6E\x80", Utf8(u8"你好") + r},
         {"euc-kr", "\xB0\xA1\xB3\xAA\x80", Utf8(u8"가나") + r},
     };

@@ -113,8 +113,10 @@ CodePage Base(uint32_t page, const std::array<bool, 256>& lead) {
         if (!lead[byte]) continue;
         for (unsigned trail = 0; trail < 256; ++trail) {
             uint32_t& unit = table.Pairs[byte << 8 | trail];
-            if (page != 20932 || trail >= 0x80 || byte == 0x8E) unit = system.Decode({byte, trail});
-            else if (trail >= 0x21 && trail <= 0x7E) unit = system.Decode({0x8F, byte, trail | 0x80});
+            if (page != 20932 || trail >= 0x80 || byte == 0x8E)
+                unit = system.Decode({byte, trail});
+            else if (trail >= 0x21 && trail <= 0x7E)
+                unit = system.Decode({0x8F, byte, trail | 0x80});
         }
     }
     return table;
@@ -126,7 +128,9 @@ std::string Hex(uint64_t value, int width = 0) {
     return text;
 }
 std::string Unit(uint32_t unit) { return unit == Invalid ? "-" : Hex(unit); }
-uint32_t ParseUnit(const std::string& text) { return text == "-" ? Invalid : static_cast<uint32_t>(std::stoul(text, nullptr, 16)); }
+uint32_t ParseUnit(const std::string& text) {
+    return text == "-" ? Invalid : static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+}
 
 std::string Header(const std::string& what) {
     return "# " + what +
@@ -141,15 +145,17 @@ void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // Runs of consecutive units whose values are consecutive too (or all Invalid).
-template <class Emit> void Runs(const std::vector<std::pair<uint32_t, uint32_t>>& entries, Emit emit) {
+template <class Emit>
+void Runs(const std::vector<std::pair<uint32_t, uint32_t>>& entries, Emit emit) {
     for (size_t start = 0; start < entries.size();) {
         size_t end = start + 1;
         auto next = [&](size_t at) {
             const auto& first = entries[start];
             uint32_t step = static_cast<uint32_t>(at - start);
             return entries[at].first == first.first + step &&
-                   (first.second == Invalid ? entries[at].second == Invalid
-                                            : entries[at].second != Invalid && entries[at].second == first.second + step);
+                   (first.second == Invalid
+                        ? entries[at].second == Invalid
+                        : entries[at].second != Invalid && entries[at].second == first.second + step);
         };
         while (end < entries.size() && next(end)) ++end;
         emit(entries[start].first, end - start, entries[start].second);
@@ -168,16 +174,22 @@ int Compact(const std::string& dumpPath, const std::string& folder) {
         std::istringstream fields(line);
         std::string kind, first, second;
         fields >> kind >> first >> second;
-        if (kind == "upcase") upcase[ParseUnit(first)] = ParseUnit(second);
+        if (kind == "upcase")
+            upcase[ParseUnit(first)] = ParseUnit(second);
         else if (kind == "codepage") {
             current = &pages[static_cast<uint32_t>(std::stoul(first))];
             current->Page = static_cast<uint32_t>(std::stoul(first));
             current->Single.fill(Invalid);
-        } else if (current == nullptr) throw std::runtime_error("unexpected line: " + line);
-        else if (kind == "lead") current->Lead[ParseUnit(first)] = true;
-        else if (kind == "single" || kind == "alone") current->Single[ParseUnit(first)] = ParseUnit(second);
-        else if (kind == "pair") current->Pairs[ParseUnit(first)] = ParseUnit(second);
-        else throw std::runtime_error("unexpected line: " + line);
+        } else if (current == nullptr)
+            throw std::runtime_error("unexpected line: " + line);
+        else if (kind == "lead")
+            current->Lead[ParseUnit(first)] = true;
+        else if (kind == "single" || kind == "alone")
+            current->Single[ParseUnit(first)] = ParseUnit(second);
+        else if (kind == "pair")
+            current->Pairs[ParseUnit(first)] = ParseUnit(second);
+        else
+            throw std::runtime_error("unexpected line: " + line);
     }
 
     // Upper case: runs of units with one difference to their upper case, every unit or every second one.
@@ -185,14 +197,15 @@ int Compact(const std::string& dumpPath, const std::string& folder) {
     std::string text = Header("The file system's upper case of each UTF-16 unit") +
                        "# upcase FIRST COUNT STEP DIFFERENCE: FIRST, FIRST + STEP, ... (COUNT units) upper-case to\n"
                        "# themselves plus DIFFERENCE; every other unit to itself.\n"
-                       "digest " + Hex(UpcaseDigest(upper), 16) + "\n";
+                       "digest " +
+                       Hex(UpcaseDigest(upper), 16) + "\n";
     while (!upcase.empty()) {
         const uint32_t first = upcase.begin()->first;
         const int64_t difference = static_cast<int64_t>(upcase.begin()->second) - first;
         auto length = [&](uint32_t step) {
             uint32_t count = 0;
-            for (auto found = upcase.find(first); found != upcase.end() &&
-                                                 static_cast<int64_t>(found->second) - found->first == difference;
+            for (auto found = upcase.find(first);
+                 found != upcase.end() && static_cast<int64_t>(found->second) - found->first == difference;
                  found = upcase.find(first + count * step))
                 ++count;
             return count;
@@ -207,11 +220,13 @@ int Compact(const std::string& dumpPath, const std::string& folder) {
     for (uint32_t page : CodePages) {
         const CodePage& windows = pages.at(page);
         CodePage base = Base(page, windows.Lead);
-        std::string kept = Header("Code page " + std::to_string(page)) +
-                           "# lead B C: B to C are lead bytes. single B U / alone B U: the byte B alone (a lead byte: at the end\n"
-                           "# of the text) decodes to U, \"-\": to nothing. pair BT N U: the N pairs from lead byte B\n"
-                           "# and byte T on decode to U, U + 1, ... Only where iconv reads otherwise.\n"
-                           "digest " + Hex(windows.Digest(), 16) + "\n";
+        std::string kept =
+            Header("Code page " + std::to_string(page)) +
+            "# lead B C: B to C are lead bytes. single B U / alone B U: the byte B alone (a lead byte: at the end\n"
+            "# of the text) decodes to U, \"-\": to nothing. pair BT N U: the N pairs from lead byte B\n"
+            "# and byte T on decode to U, U + 1, ... Only where iconv reads otherwise.\n"
+            "digest " +
+            Hex(windows.Digest(), 16) + "\n";
         for (unsigned byte = 0; byte < 256; ++byte) {
             if (!windows.Lead[byte]) continue;
             unsigned last = byte;
@@ -254,7 +269,8 @@ uint64_t ParseDigest(const std::string& text) { return std::stoull(text, nullptr
 
 std::string Array(const std::vector<uint32_t>& values, size_t begin, size_t count) {
     std::string text;
-    for (size_t i = 0; i < count; ++i) text += (i % 16 == 0 ? "\n    " : " ") + std::string("0x") + Hex(values[begin + i], 4) + ",";
+    for (size_t i = 0; i < count; ++i)
+        text += (i % 16 == 0 ? "\n    " : " ") + std::string("0x") + Hex(values[begin + i], 4) + ",";
     return text;
 }
 
@@ -266,14 +282,17 @@ int Expand(const std::string& folder, const std::string& outPath) {
     std::map<uint32_t, uint32_t> upcase;
     uint64_t upcaseDigest = 0;
     for (const auto& line : ReadKept(folder + "/upcase.txt")) {
-        if (line.at(0) == "digest") upcaseDigest = ParseDigest(line.at(1));
+        if (line.at(0) == "digest")
+            upcaseDigest = ParseDigest(line.at(1));
         else if (line.at(0) == "upcase") {
             uint32_t first = ParseUnit(line.at(1));
-            uint32_t count = static_cast<uint32_t>(std::stoul(line.at(2))), step = static_cast<uint32_t>(std::stoul(line.at(3)));
+            uint32_t count = static_cast<uint32_t>(std::stoul(line.at(2))),
+                     step = static_cast<uint32_t>(std::stoul(line.at(3)));
             int64_t difference = std::stoll(line.at(4));
             for (uint32_t i = 0; i < count; ++i)
                 upcase[first + i * step] = static_cast<uint32_t>(static_cast<int64_t>(first + i * step) + difference);
-        } else throw std::runtime_error("upcase.txt: unexpected line " + line.at(0));
+        } else
+            throw std::runtime_error("upcase.txt: unexpected line " + line.at(0));
     }
     std::vector<uint32_t> upper = UpcaseOf(upcase);
     if (UpcaseDigest(upper) != upcaseDigest) throw std::runtime_error("upcase.txt: the digest does not match");
@@ -303,7 +322,8 @@ int Expand(const std::string& folder, const std::string& outPath) {
         }
         CodePage table = Base(page, lead);
         for (const auto& line : lines) {
-            if (line.at(0) == "single" || line.at(0) == "alone") table.Single[ParseUnit(line.at(1))] = ParseUnit(line.at(2));
+            if (line.at(0) == "single" || line.at(0) == "alone")
+                table.Single[ParseUnit(line.at(1))] = ParseUnit(line.at(2));
             else if (line.at(0) == "pair") {
                 uint32_t first = ParseUnit(line.at(1)), count = static_cast<uint32_t>(std::stoul(line.at(2)));
                 uint32_t unit = ParseUnit(line.at(3));
@@ -313,7 +333,8 @@ int Expand(const std::string& folder, const std::string& outPath) {
         }
         if (table.Digest() != digest)
             throw std::runtime_error(file + ": the digest does not match: this system's iconv reads code page " +
-                                     std::to_string(page) + " otherwise than the one the table was kept with; run "
+                                     std::to_string(page) +
+                                     " otherwise than the one the table was kept with; run "
                                      "scripts/windows-tables again");
         std::string name = "Cp" + std::to_string(page);
         std::vector<uint32_t> single(table.Single.begin(), table.Single.end());

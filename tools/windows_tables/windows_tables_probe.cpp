@@ -24,8 +24,10 @@ namespace {
 void Decoded(const char* what, unsigned code, UINT page, const char* bytes, int length) {
     wchar_t units[4];
     int count = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, length, units, 4);
-    if (count == 1) std::printf("%s %X %X\n", what, code, static_cast<unsigned>(units[0]));
-    else if (count > 1 || std::string_view(what) != "pair") std::printf("%s %X -\n", what, code);
+    if (count == 1)
+        std::printf("%s %X %X\n", what, code, static_cast<unsigned>(units[0]));
+    else if (count > 1 || std::string_view(what) != "pair")
+        std::printf("%s %X -\n", what, code);
 }
 }  // namespace
 

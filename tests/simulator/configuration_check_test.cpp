@@ -197,7 +197,8 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
          "50.7 reaches the module as 50.70000076 from a beacon; a beacon at 50.7 falls into the next row (35.0 km/h "
          "instead of 25.0 km/h)", false},
         {"rounded up, counted from the offset", std::string(Good), "10,0\n60.7,25\n100,35\n", "p.csv:2",
-         "50.7 reaches the module as 50.70000076 from a beacon", false},
+         "the row 60.7 lies 50.7 m beyond the first row 10: 50.7 reaches the module as 50.70000076 from a beacon",
+         false},
         // A distance-only row after the row of that distance drops its point: more permissive in silence.
         {"distance-only row drops a point", std::string(Good), "0,0\n50,25\n100,35\n50 # again\n", "p.csv:4",
          "the row '50' repeats the distance 50 of p.csv:2 without a speed: the module merges the two rows into one "

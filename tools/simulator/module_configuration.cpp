@@ -197,9 +197,13 @@ void CheckBeaconDistances(ModuleConfiguration& configuration, const Pattern& pat
             if (std::strtod(text, nullptr) > written) break;
         }
         std::string where = rows.PointLines.size() == points.size() ? rows.PointLines[i] : std::string();
+        // Beyond an offset the beacon's distance counts from the first row, not from 0.
+        std::string counted = offset == 0.0 ? std::string()
+                                            : "the row " + Shortest(points[i].first) + " lies " + Shortest(written) +
+                                                  " m beyond the first row " + Shortest(offset) + ": ";
         configuration.Findings.push_back(
             {Finding::Level::Warning,
-             Shortest(written) + " reaches the module as " + shown + " from a beacon; a beacon at " + Shortest(written) +
+             counted + Shortest(written) + " reaches the module as " + shown + " from a beacon; a beacon at " + Shortest(written) +
                  " falls into the next row (" + Fixed(points[i + 1].second, 1) + " km/h instead of " +
                  Fixed(points[i].second, 1) + " km/h)",
              where});

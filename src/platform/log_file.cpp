@@ -5,18 +5,22 @@
 
 namespace platform {
 bool IsDeviceName(std::string_view path) {
-    std::string name = FoldCase(LastPathComponent(path));
+    std::string name(LastPathComponent(path));
     // Windows reads "nul.txt" and "nul " as the device too.
     name = name.substr(0, name.find('.'));
     name.erase(name.find_last_not_of(' ') + 1);
-    for (std::string_view device : {"nul", "con", "prn", "aux"})
-        if (name == device) return true;
-    return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) && name[3] >= '1' && name[3] <= '9';
+    name = FoldCase(name);
+    for (std::string_view device : {"NUL", "CON", "PRN", "AUX"})
+        if (name == FoldCase(device)) return true;
+    bool numbered = name.size() == 4 && name[3] >= '1' && name[3] <= '9';
+    return numbered && (name.substr(0, 3) == FoldCase("COM") || name.substr(0, 3) == FoldCase("LPT"));
 }
 
-void CheckOwnership(const FileIdentity& identity, std::string_view head, uint64_t size, const OutputOwnership& ownership) {
+void CheckOwnership(const FileIdentity& identity, std::string_view head, uint64_t size,
+                    const OutputOwnership& ownership) {
     for (const FileRead& input : ownership.Inputs)
-        if (input.Identity == identity) throw OutputRefusedError("it is a file that is read at Load (" + input.Path + ")");
+        if (input.Identity == identity)
+            throw OutputRefusedError("it is a file that is read at Load (" + input.Path + ")");
     if (size == 0) return;
     if (size < ownership.Marker.size() || head.substr(0, ownership.Marker.size()) != ownership.Marker)
         throw OutputRefusedError("it holds other data: it is not empty and not " + std::string(ownership.Kind) +

@@ -10,7 +10,8 @@
 namespace platform {
 // Throws OutputRefusedError when a file of this identity, size and first bytes
 // (head: up to the marker's size) is not one the ownership allows to replace.
-void CheckOwnership(const FileIdentity& identity, std::string_view head, uint64_t size, const OutputOwnership& ownership);
+void CheckOwnership(const FileIdentity& identity, std::string_view head, uint64_t size,
+                    const OutputOwnership& ownership);
 
 // The size of the file at path, after the checks of CheckOwnership, without
 // changing it; nullopt when there is none. Throws OutputRefusedError, or

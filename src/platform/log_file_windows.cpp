@@ -52,9 +52,9 @@ LogFile::LogFile(const std::string& path, Mode mode, const OutputOwnership& owne
     // First for reading alone: a module the process has loaded cannot be opened for writing, and is refused for what it is.
     InspectOwnFile(path, ownership);
     std::wstring wide = Utf8ToWide(path);
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw FileSystemError(LastErrorText());
     _size = CheckOpened(handle, ownership);
     LARGE_INTEGER start{};

@@ -57,9 +57,12 @@ Snapshot Take(const fs::path& root) {
         std::string name = Utf8Of(entry.path().lexically_relative(root));
         std::replace(name.begin(), name.end(), '\\', '/');
         auto status = entry.symlink_status(error);
-        if (fs::is_symlink(status)) snapshot[name] = "<link>";
-        else if (fs::is_regular_file(status)) snapshot[name] = Contents(entry.path());
-        else snapshot[name] = fs::is_directory(status) ? "<folder>" : "<special>";
+        if (fs::is_symlink(status))
+            snapshot[name] = "<link>";
+        else if (fs::is_regular_file(status))
+            snapshot[name] = Contents(entry.path());
+        else
+            snapshot[name] = fs::is_directory(status) ? "<folder>" : "<special>";
     }
     return snapshot;
 }
@@ -76,7 +79,8 @@ std::vector<std::string> Changed(const Snapshot& before, const Snapshot& after) 
 
 constexpr std::string_view Parameters = "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n";
 constexpr std::string_view Table = "0,0\n50,25\n100,35\n200,50\n";
-constexpr std::string_view PreviousLog = "AtsLogFile: The log of the module C:\\old\\SfAts.dll\r\nError: an earlier drive\r\n";
+constexpr std::string_view PreviousLog =
+    "AtsLogFile: The log of the module C:\\old\\SfAts.dll\r\nError: an earlier drive\r\n";
 constexpr std::string_view Precious = "the author's own notes\n";
 
 #ifdef _WIN32
@@ -105,7 +109,8 @@ std::function<std::optional<std::string>(const fs::path&)> Name(std::string valu
 }
 
 // With a file written first.
-std::function<std::optional<std::string>(const fs::path&)> With(std::string name, std::string bytes, std::string value) {
+std::function<std::optional<std::string>(const fs::path&)> With(std::string name, std::string bytes,
+                                                                std::string value) {
     return [=](const fs::path& folder) {
         std::ofstream(folder / name, std::ios::binary) << bytes;
         return value;
@@ -139,7 +144,8 @@ std::vector<OutputCase> CommonCases(const std::string& ownFile, const std::strin
         {"a file of the author", With("notes.txt", std::string(Precious), "notes.txt"), Outcome::Refused},
         {"a file holding only the start of the marker", With("short.txt", ownKind.substr(0, 5), "short.txt"),
          Outcome::Refused},
-        {"a folder", [](const fs::path& folder) -> std::optional<std::string> {
+        {"a folder",
+         [](const fs::path& folder) -> std::optional<std::string> {
              fs::create_directory(folder / "logs");
              return "logs";
          },
@@ -164,7 +170,8 @@ std::vector<OutputCase> CommonCases(const std::string& ownFile, const std::strin
                          [](const fs::path& folder) -> std::optional<std::string> {
 #ifdef _WIN32
                              wchar_t shortName[MAX_PATH];
-                             DWORD length = GetShortPathNameW((folder / "PluginParameters.txt").c_str(), shortName, MAX_PATH);
+                             DWORD length =
+                                 GetShortPathNameW((folder / "PluginParameters.txt").c_str(), shortName, MAX_PATH);
                              if (length == 0 || length >= MAX_PATH) return std::nullopt;
                              std::string name = Utf8Of(fs::path(shortName).filename());
                              if (name == "PluginParameters.txt") return std::nullopt;
@@ -188,7 +195,8 @@ std::vector<OutputCase> CommonCases(const std::string& ownFile, const std::strin
                     address.sun_family = AF_UNIX;
                     if (path.size() >= sizeof address.sun_path) return std::nullopt;
                     path.copy(address.sun_path, path.size());
-                    if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
+                    if (bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                        return std::nullopt;
                     close(descriptor);
                 }
                 return "special.log";
@@ -272,8 +280,10 @@ TEST(OutputPaths, TheLogFileReplacesOnlyALogOfTheModule) {
         {
             HostModule module(Utf8Of(folder.Path("SfAts.dll")));
             int32_t power = Drive(module);
-            if (before.at("stop_pattern.txt").empty()) EXPECT_EQ(power, 0) << "a Load without its table brakes";
-            else EXPECT_EQ(power, 3) << "the protection runs with or without its log";
+            if (before.at("stop_pattern.txt").empty())
+                EXPECT_EQ(power, 0) << "a Load without its table brakes";
+            else
+                EXPECT_EQ(power, 3) << "the protection runs with or without its log";
         }
         ExpectOutcome(c, before, Take(folder.Folder.Root()), AtsLogFile::FirstLine);
     }
@@ -404,8 +414,8 @@ TEST(OutputPaths, ARefusedLogFileIsNamedWithItsKeyAndReason) {
         {"a file of the author", "notes.txt",
          "it holds other data: it is not empty and not a log file of the module (it does not begin as one does)."},
         {"a device", "NUL", "it names a device, not a file on disk."},
-        {"a folder", "logs", std::string("it is not a file on disk (a device, a pipe") + (Windows ? "" : ", a socket") +
-                                 " or a folder)."},
+        {"a folder", "logs",
+         std::string("it is not a file on disk (a device, a pipe") + (Windows ? "" : ", a socket") + " or a folder)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -524,7 +534,8 @@ TEST(OutputPaths, OutputsStopBeforeTheFileSizeLimit) {
                 "stops before the file-size limit of 1024 bytes");
     std::string log = Contents(folder.Path("sfats.log"));
     EXPECT_LE(log.size(), Limit);
-    EXPECT_TRUE(log.ends_with("Warning: AtsLogFile: The log file has reached its size limit; later lines are dropped.\r\n"))
+    EXPECT_TRUE(
+        log.ends_with("Warning: AtsLogFile: The log file has reached its size limit; later lines are dropped.\r\n"))
         << log.substr(log.size() > 200 ? log.size() - 200 : 0);
 
     folder.Folder.Write("PluginParameters.txt", Parameters);

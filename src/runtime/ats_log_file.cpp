@@ -217,8 +217,12 @@ void AtsLogFile::Open() noexcept {
         bool cut = false;
         Append(log, Fitting(lines, log.Limit - std::min(log.Limit, log.Written), cut));
         if (cut || full) MarkFull(log);
+    } catch (const std::exception& error) {
+        // A path that several entries match in letter case, or no memory left: no log, Load goes on.
+        std::string path = log.Path;
+        Stop();
+        Report("AtsLogFile: The log file cannot be written: " + path + ": " + error.what());
     } catch (...) {
-        // Out of memory while opening: no log, Load goes on.
         Stop();
     }
 }

@@ -50,7 +50,8 @@ enum class CallKind : uint8_t {
 };
 inline constexpr uint8_t LastCallKind = static_cast<uint8_t>(CallKind::SetBeaconData);
 
-// Why a recording ends with an End record.
+// Why a recording ends with an End record: the recorder's SizeLimit, a buffer the
+// disk did not empty in time, or the file-size limit of the host's process.
 enum class EndReason : uint8_t { SizeLimit = 1, DiskTooSlow = 2, FileSizeLimit = 3 };
 
 inline constexpr uint8_t NoPanelArray = 1;

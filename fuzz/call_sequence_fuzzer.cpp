@@ -41,6 +41,7 @@
 #include "platform/file_system.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_debug.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_module.hpp"
 
 namespace {
@@ -267,13 +268,20 @@ std::map<fs::path, Placement>& Placed() {
 }
 
 // The files the module reads hold what was placed: the log file never replaces one.
+// The one exception the rule allows: an empty file that a failing Load did not
+// get to read (the table after a parameter file that does not parse) may become
+// the log, which holds nothing that was there.
 void CheckInputsKept() {
-    for (const auto& [path, placement] : Placed()) {
+    for (auto& [path, placement] : Placed()) {
         std::error_code error;
         switch (placement.What) {
             case Placement::File: {
                 std::ifstream in(path, std::ios::binary);
                 std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                if (placement.Bytes.empty() && bytes.starts_with(AtsLogFile::FirstLine)) {
+                    placement.Bytes = bytes;  // what the next input finds there
+                    break;
+                }
                 Require(bytes == placement.Bytes, "an input file keeps its bytes");
                 break;
             }

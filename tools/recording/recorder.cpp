@@ -65,8 +65,9 @@ Recorder::Recorder() = default;
 // A host that ends without Dispose: what is queued is still written.
 Recorder::~Recorder() {
     if (_writer) _writer->Finish();
-    // In a chain of recorders each holds the next: unloading the module here would
-    // unload this recorder again from inside its own unloading.
+    // A chain of recorders found at the host's last call still holds this recorder
+    // through the module: unloading it here would unload this recorder again from
+    // inside its own unloading.
     if (_chain) (void)_module.release();
 }
 
@@ -185,13 +186,17 @@ template <class T> void Recorder::Record(CallKind kind, const T& value) noexcept
 }
 
 bool Recorder::ToRuntime() noexcept {
-    if (_forwarding && !_chain) {
+    if (_forwarding) {
+        if (!_chain)
+            Report("the module " + _settings.Module + " leads back to this recorder (" + platform::ModuleFilePath() +
+                   "): recorders that drive each other would call each other without end. The calls go to no module "
+                   "from now on: every frame applies the emergency brake.");
         _chain = true;
-        Report("the module " + _settings.Module + " leads back to this recorder (" + platform::ModuleFilePath() +
-               "): recorders that drive each other would call each other without end. Each call that comes back "
-               "is answered here without a module: every frame applies the emergency brake.");
+        return true;
     }
-    return !_module || _forwarding;
+    // Between the host's calls nothing of the chain runs, so the module that led back can go.
+    if (_chain) _module.reset();
+    return !_module;
 }
 
 namespace {

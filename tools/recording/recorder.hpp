@@ -80,8 +80,9 @@ private:
     platform::OutputOwnership Ownership(std::string_view marker, std::string_view kind) const;
     // True when the call goes to the runtime: there is no module, or the call
     // arrived while one is forwarded, so it came back through a chain of
-    // recorders (reported once). Going round such a chain once, every call
-    // ends here, answered by the runtime without an environment.
+    // recorders. That is reported once; the call is answered by the runtime
+    // without an environment (the emergency brake), and from the host's next
+    // call on the module is let go.
     bool ToRuntime() noexcept;
     template <class T> void Record(CallKind kind, const T& value) noexcept;
     void Record(CallKind kind) noexcept;
@@ -94,7 +95,7 @@ private:
     bool _began = false;  // in a session: from the first call to Dispose
     bool _settingsRead = false;
     bool _forwarding = false;  // a call is on its way to the module
-    bool _chain = false;       // a call came back while one was forwarded (reported)
+    bool _chain = false;       // a call came back while one was forwarded
     std::unique_ptr<platform::LogFile> _problems;  // Recorder.log
     RecorderSettings _settings;
     std::unique_ptr<HostModule> _module;

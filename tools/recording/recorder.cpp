@@ -185,6 +185,15 @@ template <class T> void Recorder::Record(CallKind kind, const T& value) noexcept
     _writer->Append(_record.data(), builder.Size());
 }
 
+namespace {
+// Marks a call on its way to the module.
+struct ForwardingScope {
+    explicit ForwardingScope(bool& forwarding) : Forwarding(forwarding) { Forwarding = true; }
+    ~ForwardingScope() { Forwarding = false; }
+    bool& Forwarding;
+};
+}  // namespace
+
 bool Recorder::ToRuntime() noexcept {
     if (_forwarding) {
         if (!_chain)
@@ -194,19 +203,17 @@ bool Recorder::ToRuntime() noexcept {
         _chain = true;
         return true;
     }
-    // Between the host's calls nothing of the chain runs, so the module that led back can go.
-    if (_chain) _module.reset();
+    // Between the host's calls nothing of the chain runs, so the module that led back can go,
+    // its session ended first (a recorder must not be left writing when the process ends).
+    if (_chain && _module) {
+        {
+            ForwardingScope forwarding(_forwarding);
+            _module->Dispose();
+        }
+        _module.reset();
+    }
     return !_module;
 }
-
-namespace {
-// Marks a call on its way to the module.
-struct ForwardingScope {
-    explicit ForwardingScope(bool& forwarding) : Forwarding(forwarding) { Forwarding = true; }
-    ~ForwardingScope() { Forwarding = false; }
-    bool& Forwarding;
-};
-}  // namespace
 
 template <class Argument>
 void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(Argument), void (*toRuntime)(Argument),

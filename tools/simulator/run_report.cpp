@@ -203,8 +203,14 @@ std::string RunReportData(const RunRecord& run, const std::vector<ExpectationRes
         .Key("emergency").Integer(run.Vehicle.BrakeNotches + 1)
         .EndObject()
         .Key("stepMs").Integer(run.StepMs);
+    // Why Load fails: its error, or the first error of the configuration that makes it fail.
     json.Key("loadError");
-    if (run.Configuration.LoadError) json.String(*run.Configuration.LoadError);
+    const ModuleConfiguration& configuration = run.Configuration;
+    const Finding* error = nullptr;
+    for (const auto& finding : configuration.Findings)
+        if (!error && finding.Severity == Finding::Level::Error) error = &finding;
+    if (configuration.LoadError) json.String(*configuration.LoadError);
+    else if (error) json.String(error->Line());
     else json.Null();
     json.Key("findings").BeginArray();
     for (const auto& finding : run.Configuration.Findings)

@@ -89,7 +89,7 @@ const SfAtsReport = (() => {
 
   const fixed = (value, decimals) => (value == null || Number.isNaN(value) ? "–" : value.toFixed(decimals));
 
-  function banner(kind, text) { return element("div", { class: "banner " + kind }, text); }
+  function banner(kind, text, id) { return element("div", id ? { class: "banner " + kind, id } : { class: "banner " + kind }, text); }
 
   // A titled section with a body.
   function section(title, ...children) {
@@ -124,7 +124,7 @@ const SfAtsReport = (() => {
       centre(x) {
         let width = sync.max - sync.min;
         const full = fullMax - fullMin;
-        if (width >= full * 0.999) width = Math.min(full, Math.max(20, full / 20));
+        if (width >= full * 0.999) width = Math.min(60, full / 10);
         sync.set(x - width / 2, x + width / 2, null);
       },
       reset() { sync.set(fullMin, fullMax, null); },
@@ -173,6 +173,7 @@ const SfAtsReport = (() => {
     if (label) {
       ctx.setLineDash([]);
       ctx.fillStyle = colour;
+      ctx.textAlign = "left"; ctx.textBaseline = "alphabetic";
       ctx.font = `${10 * uPlot.pxRatio}px sans-serif`;
       ctx.fillText(label, px + 3 * uPlot.pxRatio, top + (11 + 11 * row) * uPlot.pxRatio);
     }
@@ -197,6 +198,7 @@ const SfAtsReport = (() => {
     ctx.beginPath(); ctx.moveTo(px - 8 * r, py); ctx.lineTo(px + 8 * r, py); ctx.stroke();
     ctx.beginPath(); ctx.arc(px, py, 3 * r, 0, 2 * Math.PI); ctx.fill();
     ctx.font = `${10 * r}px sans-serif`;
+    ctx.textAlign = "left"; ctx.textBaseline = "alphabetic";
     ctx.fillText(label, px + 10 * r, py - 3 * r);
     ctx.restore();
   }
@@ -381,7 +383,7 @@ const SfAtsReport = (() => {
       scales: { x: { time: false }, y: { range: [0, lanes] } },
       axes: [
         { label: "time (s)" },
-        { size: AxisWidth, splits: () => centres, values: () => names, grid: { show: false }, ticks: { show: false } },
+        { size: AxisWidth, label: " ", splits: () => centres, values: () => names, grid: { show: false }, ticks: { show: false } },
       ],
       cursor: { sync: { key: "time" }, drag: { x: true, y: false }, points: { show: false } },
       hooks: {
@@ -520,30 +522,31 @@ const SfAtsReport = (() => {
 
   function header(container, run) {
     const lines = [];
-    lines.push(element("h1", {}, (run.kind === "replay" ? "Replay: " : "Run: ") + run.source));
+    lines.push(element("h1", {}, (run.kind === "replay" ? "Replay: " : "Run: ") + run.source.split("/").pop()));
     if (run.title) lines.push(element("p", { class: "title" }, run.title));
     const duration = run.frames ? run.time[run.frames - 1] - run.time[0] : 0;
     const distance = run.frames ? run.location[run.frames - 1] - run.location[0] : 0;
     lines.push(element("p", { class: "facts" },
-      `Module ${run.module} · ${run.vehicle.brakeNotches} brake notches (emergency ${run.vehicle.emergency}), ` +
+      `${run.kind === "replay" ? "Recording" : "Scenario"} ${run.source} · module ${run.module} · ${run.vehicle.brakeNotches} brake notches (emergency ${run.vehicle.emergency}), ` +
       `${run.vehicle.powerNotches} power notches · ${run.frames} frames` +
       (run.frames ? ` · ${fixed(duration, 1)} s · ${fixed(distance, 1)} m` : "") +
       (run.stepMs ? ` · frame step ${run.stepMs} ms` : "")));
     container.append(...lines);
     if (run.loadError)
-      container.append(banner("error", `Load failed: ${run.loadError} The module is in its fail-safe state: every ` +
-        `frame returns the emergency brake (${run.vehicle.emergency}) with no traction.`));
+      container.append(banner("error", `Load failed: ${run.loadError}. The module is in its fail-safe state: every ` +
+        `frame returns the emergency brake (${run.vehicle.emergency}) with no traction.`, "load-error"));
     for (const finding of run.findings) container.append(banner(finding.level, finding.text));
-    for (const note of run.notes) container.append(banner("warning", "Note: " + note));
+    for (const note of run.notes) container.append(banner("warning note", "Note: " + note));
     if (run.replay) {
       const r = run.replay, first = r.first;
       container.append(first
         ? banner("error", `First difference: frame ${first.frame} at ${fixed(first.t / 1000, 3)} s, ` +
           `${fixed(first.location, 2)} m: ${first.output} recorded ${first.recorded}, now ${first.now}. ` +
-          `Differing frames: ${r.differingFrames} of ${r.frames}.`)
-        : banner("ok", `Equal: all ${r.frames} frames give the recorded results.`));
+          `Differing frames: ${r.differingFrames} of ${r.frames}.` +
+          (r.otherDifferences ? ` Differing GetPluginVersion results: ${r.otherDifferences}.` : ""), "replay-result")
+        : banner("ok", `Equal: all ${r.frames} frames give the recorded results.`, "replay-result"));
     }
-    if (!run.frames) container.append(banner("warning", "The run has no frames: there is nothing to plot."));
+    if (!run.frames) container.append(banner("warning", "The run has no frames: there is nothing to plot.", "no-frames"));
   }
 
   function expectationList(container, run) {

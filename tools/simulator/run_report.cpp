@@ -19,7 +19,11 @@ constexpr size_t MaximumStretches = 2000;
 
 std::string RelativePath(const std::filesystem::path& path, const std::filesystem::path& folder) {
     if (path.empty()) return "";
-    std::filesystem::path relative = path.lexically_relative(folder);
+    // Both absolute first: on Windows "/runs/x" has no drive, the run folder has one.
+    std::error_code error;
+    std::filesystem::path from = std::filesystem::absolute(folder, error).lexically_normal();
+    std::filesystem::path to = std::filesystem::absolute(path, error).lexically_normal();
+    std::filesystem::path relative = to.lexically_relative(from);
     std::string text = PathText(relative.empty() ? path.filename() : relative);
     for (char& c : text)
         if (c == '\\') c = '/';

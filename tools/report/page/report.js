@@ -615,8 +615,11 @@ const SfAtsReport = (() => {
       eventList(container.lastChild, run, () => {});
     }
     expectationList(container, run);
-    state.firstPaintMs = performance.now();
-    document.body.setAttribute("data-ready", "1");
+    // The plots draw once the running script is done; then the page is ready.
+    setTimeout(() => {
+      state.firstPaintMs = performance.now();
+      document.body.setAttribute("data-ready", "1");
+    }, 0);
   }
 
   // Redraw time of a zoom of the plots over time, for the benchmarks: sets the

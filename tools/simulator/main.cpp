@@ -15,6 +15,7 @@
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_module.hpp"
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
@@ -113,7 +114,10 @@ int Run(const std::vector<std::string>& arguments) {
     const fs::path& scenarioFile = *parsed.Input;
     Scenario scenario = LoadScenario(scenarioFile);
     RunSettings settings;
-    settings.Module = fs::absolute(parsed.Module ? *parsed.Module : scenario.Module ? *scenario.Module : DefaultModule());
+    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule());
+    settings.Module = module.File;
+    settings.ModuleOrigin = module.Origin;
+    settings.Notes = module.Notes;
     settings.Output = OutputFolder(parsed);
     RunRecord run = RunScenario(scenario, settings);
     std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);

@@ -28,7 +28,7 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
     std::string text;
     text += (run.FromRecording ? "Recording: " : "Scenario:  ") + PathText(run.ScenarioFile) + "\n";
     if (!run.Title.empty()) text += "           " + run.Title + "\n";
-    text += "Module:    " + PathText(run.ModuleSource) + "\n";
+    text += "Module:    " + PathText(run.ModuleSource) + (run.ModuleOrigin.empty() ? "" : " (" + run.ModuleOrigin + ")") + "\n";
     text += "Run as:    " + PathText(run.ModuleCopy) + "\n";
     text += "Vehicle:   " + std::to_string(run.Vehicle.BrakeNotches) + " brake notches (emergency " +
             std::to_string(run.Vehicle.BrakeNotches + 1) + "), " + std::to_string(run.Vehicle.PowerNotches) +

@@ -66,6 +66,7 @@ struct RunRecord {
     bool FromRecording = false;
     std::string Title;
     std::filesystem::path ModuleSource;  // the module file given
+    std::string ModuleOrigin;            // how it was chosen ("--module", ...), empty when not told
     std::filesystem::path ModuleCopy;    // SfAts.dll in the run folder
     std::filesystem::path RunFolder;
     AtsVehicleSpec Vehicle{};

@@ -27,6 +27,8 @@ public:
         _record.WatchedPanel = scenario.WatchedPanel;
         _record.WatchedSound = scenario.WatchedSound;
         _record.ModuleSource = settings.Module;
+        _record.ModuleOrigin = settings.ModuleOrigin;
+        _notes = settings.Notes;
         _record.RunFolder = settings.Output;
         _record.Vehicle = scenario.Vehicle;
         _record.StepMs = scenario.StepMs;
@@ -46,6 +48,7 @@ public:
     }
 
     RunRecord Run() {
+        for (auto& note : _notes) Note(std::move(note));
         if (_record.Configuration.LoadError)
             Note("the module's configuration fails at Load: " + *_record.Configuration.LoadError);
         if (_record.Configuration.HasErrors())
@@ -369,6 +372,7 @@ private:
     }
 
     const Scenario& _scenario;
+    std::vector<std::string> _notes;
     TrainModel _train;
     RunRecord _record;
     std::optional<RunLog> _log;

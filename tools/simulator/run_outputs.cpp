@@ -48,7 +48,9 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
                 Padded(Fixed(last.Speed, 1), 7) + " km/h  end of the run (" + std::to_string(run.Frames.size()) +
                 " frames)\n";
     }
-    if (results.empty()) {
+    if (run.FromRecording) {
+        if (!run.Closing.empty()) text += "\n" + run.Closing;
+    } else if (results.empty()) {
         text += "\nExpectations: none (the scenario has no [expect] section, so the run checks nothing)\n";
     } else {
         size_t failed = 0;

@@ -74,7 +74,7 @@ endif()
 module_folder(${WORK}/moved ${MODULE})
 file(WRITE ${WORK}/moved/PluginParameters.txt "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLong = 7\n")
 run(1 out ${EMULATOR} ${SIM} replay ${vehicle}/recording.sfrec --module ${WORK}/moved/SfAts.dll --out ${WORK}/moved-replay --quiet)
-expect("${out}" "First difference: frame 151 at 2\\.550 s, [0-9.]+ m: panel element 0 recorded 0, now 1")
+expect("${out}" "First difference: frame 151 at 2\\.550 s, [0-9.]+ m: panel element 0 \\(WhiteLamp\\) recorded 0, now 1")
 expect("${out}" "Differing frames: [0-9]+ of 400")
 
 # A recording cut short.

@@ -117,7 +117,8 @@ void Print(std::ostream& out, int32_t frame, const AtsVehicleState& state, const
         if (now != group) out << "  " << now;
         group = now;
         size_t element = static_cast<size_t>(shown.Element);
-        out << ' ' << (shown.Name.empty() ? "" : shown.Name) << '(' << shown.Element << ")="
+        out << ' ' << (shown.Name.empty() ? std::to_string(shown.Element) : shown.Name + "(" + std::to_string(shown.Element) + ")")
+            << '=' 
             << (shown.Sound ? SoundText(sound[element]) : std::to_string(panel[element]));
     }
     out << '\n';

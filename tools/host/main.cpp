@@ -139,7 +139,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (!shown) script.Show = ConfiguredElements(modulePath);
+        std::vector<ShownElement> configured = ConfiguredElements(modulePath);
+        if (!shown) script.Show = configured;
+        for (auto& element : script.Show)
+            for (const auto& named : configured)
+                if (element.Name.empty() && named.Sound == element.Sound && named.Element == element.Element)
+                    element.Name = named.Name;
         HostModule module(modulePath);
         std::cout << "Module: " << modulePath << '\n';
         RunHostScript(module, script, std::cout);

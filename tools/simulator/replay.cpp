@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/file_system.hpp"
+#include "platform/program_arguments.hpp"
 #include "tools/host/host_module.hpp"
 #include "tools/recording/recording_reader.hpp"
 #include "tools/simulator/beacon_explanation.hpp"
@@ -82,7 +84,10 @@ public:
             fs::path folder = fs::absolute(*settings.Configuration);
             if (!fs::is_directory(folder))
                 throw std::runtime_error("The configuration folder does not exist: " + PathText(folder));
-            run.ModuleCopy = PrepareRunFolder(settings.Output, module, folder, module.filename());
+            // Named as the recorded module, on every build, so that the folder's section is the one of the drive.
+            std::string_view recordedName = platform::LastPathComponent(recorded);
+            fs::path copyName = recordedName.empty() ? module.filename() : platform::PathFromUtf8(recordedName);
+            run.ModuleCopy = PrepareRunFolder(settings.Output, module, folder, copyName);
             run.Title = "Replayed with a copy of " + PathText(module) + " in a copy of the configuration " +
                         PathText(folder) + "; recorded with " + recordedText;
         } else {

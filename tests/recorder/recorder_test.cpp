@@ -309,6 +309,34 @@ TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
     EXPECT_EQ(sameTimeline.find("difference from the recording"), std::string::npos);
 }
 
+// The replay tells a press of S or B1 that acts on nothing, from the panel the host passed in the next frame.
+TEST(Recorder, ReplayTellsAKeyPressedWhileItsLineIsDead) {
+    VehicleFolder vehicle("Module = SfAts.dll\n");
+    {
+        Host host(vehicle.Recorder());
+        host.Module.Load();
+        host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
+        host.Module.Initialize(0);
+        for (int i = 0; i < 130; ++i) host.Frame();
+        host.Module.KeyDown(0);  // line A4 dead
+        host.Frame();
+        host.Module.KeyUp(0);
+        host.Panel[242] = 1;
+        host.Module.KeyDown(0);  // line A4 live from this frame on
+        host.Module.KeyDown(3);  // line E4 dead
+        host.Frame();
+        host.Module.Dispose();
+    }
+    TemporaryFolder out;
+    simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
+    std::vector<std::string> presses;
+    for (const auto& event : result.Run.Events)
+        if (event.Text.rfind("driver: press", 0) == 0) presses.push_back(event.Text);
+    EXPECT_EQ(presses, (std::vector<std::string>{"driver: press S (line A4 is not live: the key acknowledges nothing)",
+                                                 "driver: press S",
+                                                 "driver: press B1 (line E4 is not live: the key resets nothing)"}));
+}
+
 // --configuration: a copy of the recorded module inside a copy of the folder
 // gives what a copy of the module placed in that folder gives, and leaves the
 // folder alone; a missing folder is an error that names it.

@@ -22,6 +22,9 @@ using recording::RecordedCall;
 using Kind = OutputDifference::Kind;
 
 namespace {
+constexpr int32_t KeyS = 0;
+constexpr int32_t KeyB1 = 3;
+
 // One slot per output the replay compares: the four handles, both arrays, GetPluginVersion.
 constexpr size_t HandleSlots = 4;
 constexpr size_t PanelSlot = HandleSlots;
@@ -271,6 +274,7 @@ private:
             case CallKind::KeyDown:
                 _host->KeyDown(call.Value);
                 if (call.Value >= 0 && call.Value < AtsKeyCount) _keysDown |= static_cast<uint16_t>(1u << call.Value);
+                if (call.Value == KeyS || call.Value == KeyB1) _keyHints.emplace_back(_result.Run.Events.size(), call.Value);
                 Event(RunEvent::Kind::Driver, "driver: press " + KeyName(call.Value));
                 break;
             case CallKind::KeyUp:
@@ -325,6 +329,14 @@ private:
         _lastTimeMs = call.State.Time;
         _lastLocation = call.State.Location;
         _lastSpeed = call.State.Speed;
+        // S and B1 pressed since the last frame act only on a live line A4 or E4, as the host passes it now.
+        for (const auto& [event, key] : _keyHints) {
+            int32_t line = key == KeyS ? Log().LineA4() : Log().LineE4();
+            if (!call.HasPanel || line < 0 || call.PanelPassed[static_cast<size_t>(line)] != 0) continue;
+            _result.Run.Events[event].Text += key == KeyS ? " (line A4 is not live: the key acknowledges nothing)"
+                                                          : " (line E4 is not live: the key resets nothing)";
+        }
+        _keyHints.clear();
         // The cab's own writes into the panel (lines A4 and E4, say), as the run tells those of a scenario.
         for (size_t i = 0; call.HasPanel && i < _panel.size(); ++i) {
             if (call.PanelPassed[i] == _recordedPanel[i] || call.PanelPassed[i] == _panel[i]) continue;
@@ -376,6 +388,7 @@ private:
     BeaconExplanation _explanation;
     std::array<std::string, 256> _panelNames, _soundNames;
     std::array<Slot, SlotCount> _slots;
+    std::vector<std::pair<size_t, int32_t>> _keyHints;  // the timeline's line of a key press, and the key
     // Both arrays as this module left them in the last frame, and as the recorded one did
     // (before the first frame both count as all 0, as in the recording).
     ElementArray _panel{}, _sound{};

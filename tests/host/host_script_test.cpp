@@ -20,14 +20,10 @@ TEST(HostScript, EventsTakeKeysByNameOrNumberAndPanelWrites) {
         std::vector<double> Arguments;
     };
     const Case cases[] = {
-        {"170:keydown=S", 170, "keydown", {0}},
-        {"171:keyup=a1", 171, "keyup", {1}},
-        {"5:keydown=B1", 5, "keydown", {3}},
-        {"5:keydown=L", 5, "keydown", {15}},
-        {"5:keydown=3", 5, "keydown", {3}},
-        {"0:panel=242,1", 0, "panel", {242, 1}},
-        {"9:panel=0,-7", 9, "panel", {0, -7}},
-        {"150:beacon=0,0,613.5,0", 150, "beacon", {0, 0, 613.5, 0}},
+        {"170:keydown=S", 170, "keydown", {0}}, {"171:keyup=a1", 171, "keyup", {1}},
+        {"5:keydown=B1", 5, "keydown", {3}},    {"5:keydown=L", 5, "keydown", {15}},
+        {"5:keydown=3", 5, "keydown", {3}},     {"0:panel=242,1", 0, "panel", {242, 1}},
+        {"9:panel=0,-7", 9, "panel", {0, -7}},  {"150:beacon=0,0,613.5,0", 150, "beacon", {0, 0, 613.5, 0}},
         {"2:dooropen", 2, "dooropen", {}},
     };
     for (const auto& c : cases) {
@@ -62,8 +58,10 @@ TEST(HostScript, BadEventsAndElementsNameWhatIsWrong) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         try {
-            if (c.Show) ParseShownElements(c.Text);
-            else ParseHostEvent(c.Text);
+            if (c.Show)
+                ParseShownElements(c.Text);
+            else
+                ParseHostEvent(c.Text);
             ADD_FAILURE() << "no error";
         } catch (const std::invalid_argument& error) {
             std::string message = error.what();
@@ -88,8 +86,9 @@ TEST(HostScript, ACabThatFeedsLineA4AcknowledgesTheWarning) {
         script.Frames = 700;
         script.PrintEvery = 1000;
         script.Show = ParseShownElements("panel=0,1,242");
-        for (const char* event : {"0:reverser=1", "5:power=2", "150:beacon=0,0,600,0", "170:keydown=S", "178:keyup=S",
-                                  "190:keydown=A1", "191:keyup=A1", "600:panel=241,1", "620:keydown=B1", "621:keyup=B1"})
+        for (const char* event :
+             {"0:reverser=1", "5:power=2", "150:beacon=0,0,600,0", "170:keydown=S", "178:keyup=S", "190:keydown=A1",
+              "191:keyup=A1", "600:panel=241,1", "620:keydown=B1", "621:keyup=B1"})
             script.Events.push_back(ParseHostEvent(event));
         if (lineA4) script.Events.push_back(ParseHostEvent("100:panel=242,1"));
         HostModule module(modulePath);

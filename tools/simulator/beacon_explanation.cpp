@@ -30,13 +30,14 @@ std::vector<std::string> BeaconExplanation::Explain(const std::string& kind, con
         return lines;
     }
     if (kind == "InitializationMode") {
-        lines.push_back("  " + kind + (data.Optional / 100 == 2 ? ": the start-up sequence is skipped"
-                                                                : ": no effect (optional is not from 200 to 299)"));
+        lines.push_back("  " + kind +
+                        (data.Optional / 100 == 2 ? ": the start-up sequence is skipped"
+                                                  : ": no effect (optional is not from 200 to 299)"));
         return lines;
     }
     if (_justInitialized) return ignored("the run is just initialised");
-    bool needsSignal = kind == "Long" || kind == "Short" || kind == "SpeedLimitBySignal" ||
-                       kind == "IllegalDeparturePrevention";
+    bool needsSignal =
+        kind == "Long" || kind == "Short" || kind == "SpeedLimitBySignal" || kind == "IllegalDeparturePrevention";
     if (needsSignal && data.Signal != 0) return ignored("its signal field is not 0");
     double speed = std::abs(_derivedSpeed);
     if (kind == "SpeedLimitBySignal") {
@@ -69,17 +70,17 @@ std::vector<std::string> BeaconExplanation::Explain(const std::string& kind, con
         check.BeaconLocation = beaconLocation;
         check.Limit = static_cast<float>(data.Optional);
         check.Speed = speed;
-        lines.push_back("  speed check: limit " + std::to_string(data.Optional) + " km/h, speed " + Fixed(speed, 1) +
-                        " km/h: " +
-                        (check.Reached() ? (check.Type == SpeedCheck::Kind::Point ? "reached, warning"
-                                                                                  : "reached, the train is stopped at once")
-                                         : "below the limit"));
+        lines.push_back(
+            "  speed check: limit " + std::to_string(data.Optional) + " km/h, speed " + Fixed(speed, 1) + " km/h: " +
+            (check.Reached() ? (check.Type == SpeedCheck::Kind::Point ? "reached, warning"
+                                                                      : "reached, the train is stopped at once")
+                             : "below the limit"));
         checks.push_back(std::move(check));
     } else if (kind == "IllegalDeparturePrevention") {
         double timer = _departureTimer.value_or(0.0);
         bool stops = static_cast<double>(data.Optional) < timer;
-        lines.push_back("  departure check: allowed " + std::to_string(data.Optional) + " ms, timer " + Fixed(timer, 0) +
-                        " ms" + (_departureTimer ? "" : " (never started)") + ": " +
+        lines.push_back("  departure check: allowed " + std::to_string(data.Optional) + " ms, timer " +
+                        Fixed(timer, 0) + " ms" + (_departureTimer ? "" : " (never started)") + ": " +
                         (stops ? "exceeded, the train is stopped at once" : "within the time"));
     } else if (kind == "Long") {
         lines.push_back("  " + kind + ": warning; hold S while line A4 is live within 5 s to acknowledge");

@@ -89,6 +89,24 @@ TEST(RunReport, ReplayWithRecordedResultsAndDifferingStretches) {
     replay.DifferingFrames = 3;
     replay.First = ReplayDifference{3, 100, 101, "brake", 0, 9};
     replay.Notes.push_back("the recording ends without Dispose");
+    OutputDifference brake;
+    brake.Output = "brake";
+    brake.First = *replay.First;
+    brake.RecordedText = "0";
+    brake.NowText = "emergency brake";
+    brake.Frames = 3;
+    brake.Stretches = {{3, 4}, {7, 7}};
+    OutputDifference lamp;
+    lamp.Type = OutputDifference::Kind::Panel;
+    lamp.Output = "panel element 1 (RedLamp)";
+    lamp.First = ReplayDifference{4, 150, 101.5, lamp.Output, 1, 0};
+    lamp.Frames = 2;
+    lamp.Stretches = {{4, 5}};
+    OutputDifference version;
+    version.Type = OutputDifference::Kind::PluginVersion;
+    version.Output = "the result of GetPluginVersion";
+    version.Stretches = {{1, 1}};  // calls, not frames: no mark
+    replay.Differences = {brake, lamp, version};
     for (size_t i = 0; i < run.Frames.size(); ++i) {
         RecordedResults recorded;
         recorded.RedLamp = run.Frames[i].RedLamp;
@@ -96,7 +114,6 @@ TEST(RunReport, ReplayWithRecordedResultsAndDifferingStretches) {
         recorded.Returned.Brake = differs ? 0 : run.Frames[i].Returned.Brake;
         run.Frames[i].Returned.Brake = differs ? 9 : 0;
         run.Frames[i].EmergencyBrake = differs;
-        recorded.Difference = differs ? "brake recorded 0, now 9" : "";
         run.Frames[i].Recorded = recorded;
     }
     std::string data = RunReportData(run, {}, &replay);
@@ -112,8 +129,12 @@ TEST(RunReport, ReplayWithRecordedResultsAndDifferingStretches) {
     EXPECT_NE(
         data.find("\"first\":{\"frame\":3,\"t\":100,\"location\":101,\"output\":\"brake\",\"recorded\":0,\"now\":9}"),
         std::string::npos);
-    EXPECT_NE(data.find("\"stretches\":[{\"from\":3,\"to\":4,\"text\":\"brake recorded 0, now 9\"},"
-                        "{\"from\":7,\"to\":7,\"text\":\"brake recorded 0, now 9\"}],\"stretchesLeftOut\":0"),
+    // The summary per output; the marks join the stretches of every output.
+    EXPECT_NE(data.find("\"outputs\":[{\"output\":\"brake\",\"frames\":3,\"first\":{\"frame\":3,\"t\":100,"
+                        "\"location\":101,\"recorded\":\"0\",\"now\":\"emergency brake\"},\"stretches\":2},"
+                        "{\"output\":\"panel element 1 (RedLamp)\",\"frames\":2,"),
+              std::string::npos);
+    EXPECT_NE(data.find("\"stretches\":[{\"from\":3,\"to\":5},{\"from\":7,\"to\":7}],\"stretchesLeftOut\":0"),
               std::string::npos);
 }
 

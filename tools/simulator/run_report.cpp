@@ -1,5 +1,6 @@
 #include "tools/simulator/run_report.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -13,7 +14,7 @@ namespace simulator {
 namespace {
 using report::JsonWriter;
 
-// Differing stretches listed at most; a replay that differs on and off in every
+// Differing stretches marked at most; a replay that differs on and off in every
 // other frame would otherwise fill the page with them.
 constexpr size_t MaximumStretches = 2000;
 
@@ -157,7 +158,7 @@ void WriteChecks(JsonWriter& json, const RunRecord& run) {
     json.EndArray();
 }
 
-void WriteReplay(JsonWriter& json, const RunRecord& run, const ReplayResult& replay) {
+void WriteReplay(JsonWriter& json, const ReplayResult& replay) {
     json.Key("replay")
         .BeginObject()
         .Key("frames")
@@ -184,32 +185,55 @@ void WriteReplay(JsonWriter& json, const RunRecord& run, const ReplayResult& rep
     } else {
         json.Null();
     }
-    // Each stretch of differing frames, by the frame numbers of the replay (from 1).
-    json.Key("stretches").BeginArray();
-    size_t stretches = 0;
-    for (size_t i = 0; i < run.Frames.size();) {
-        const auto& recorded = run.Frames[i].Recorded;
-        if (!recorded || recorded->Difference.empty()) {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < run.Frames.size() && run.Frames[end].Recorded && !run.Frames[end].Recorded->Difference.empty())
-            ++end;
-        if (++stretches <= MaximumStretches)
-            json.BeginObject()
-                .Key("from")
-                .Integer(static_cast<int64_t>(i + 1))
-                .Key("to")
-                .Integer(static_cast<int64_t>(end))
-                .Key("text")
-                .String(recorded->Difference)
-                .EndObject();
-        i = end;
+    // The summary per output, in the order they first differ; frames count from 1 as in the text report.
+    std::vector<std::pair<uint64_t, uint64_t>> all;
+    json.Key("outputs").BeginArray();
+    for (const auto& output : replay.Differences) {
+        json.BeginObject()
+            .Key("output")
+            .String(output.Output)
+            .Key("frames")
+            .Integer(static_cast<int64_t>(output.Frames))
+            .Key("first")
+            .BeginObject()
+            .Key("frame")
+            .Integer(static_cast<int64_t>(output.First.Frame))
+            .Key("t")
+            .Integer(output.First.TimeMs)
+            .Key("location")
+            .Number(output.First.Location, 2)
+            .Key("recorded")
+            .String(output.RecordedText)
+            .Key("now")
+            .String(output.NowText)
+            .EndObject()
+            .Key("stretches")
+            .Integer(static_cast<int64_t>(output.Stretches.size()))
+            .EndObject();
+        if (output.Type != OutputDifference::Kind::PluginVersion)
+            all.insert(all.end(), output.Stretches.begin(), output.Stretches.end());
     }
     json.EndArray();
+    // Every stretch of frames in which some output differs, for the marks on the plots.
+    std::sort(all.begin(), all.end());
+    std::vector<std::pair<uint64_t, uint64_t>> merged;
+    for (const auto& stretch : all) {
+        if (!merged.empty() && stretch.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, stretch.second);
+        else
+            merged.push_back(stretch);
+    }
+    json.Key("stretches").BeginArray();
+    for (size_t i = 0; i < merged.size() && i < MaximumStretches; ++i)
+        json.BeginObject()
+            .Key("from")
+            .Integer(static_cast<int64_t>(merged[i].first))
+            .Key("to")
+            .Integer(static_cast<int64_t>(merged[i].second))
+            .EndObject();
+    json.EndArray();
     json.Key("stretchesLeftOut")
-        .Integer(static_cast<int64_t>(stretches > MaximumStretches ? stretches - MaximumStretches : 0));
+        .Integer(static_cast<int64_t>(merged.size() > MaximumStretches ? merged.size() - MaximumStretches : 0));
     json.Key("otherDifferences").Integer(static_cast<int64_t>(replay.OtherDifferences));
     json.EndObject();
 }
@@ -328,7 +352,7 @@ std::string RunReportData(const RunRecord& run, const std::vector<ExpectationRes
             .String(result.Detail)
             .EndObject();
     json.EndArray();
-    if (replay) WriteReplay(json, run, *replay);
+    if (replay) WriteReplay(json, *replay);
     json.EndObject();
     return json.Take();
 }

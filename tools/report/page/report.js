@@ -594,14 +594,18 @@ const SfAtsReport = (() => {
       state.pick = pick;
       if (run.replay) {
         const r = run.replay;
-        const items = r.stretches.map((s) => ({
-          t: run.time[s.from - 1], location: run.location[s.from - 1], kind: "difference",
-          cells: [`${s.from}–${s.to}`, fixed(run.time[s.from - 1], 3), fixed(run.location[s.from - 1], 1), s.text],
+        const items = r.outputs.map((o) => ({
+          t: o.first.t / 1000, location: o.first.location, kind: "difference",
+          cells: [o.output, String(o.first.frame), fixed(o.first.t / 1000, 3), fixed(o.first.location, 1),
+            `${o.first.recorded} recorded, ${o.first.now} now`, String(o.frames), String(o.stretches)],
         }));
         const body = element("div", {});
-        if (!items.length) body.append(element("p", {}, "No frame differs from the recording."));
-        else clickableList(body, "differences", { header: ["frames", "time (s)", "location (m)", "first result that differs"], items }, pick);
-        if (r.stretchesLeftOut) body.append(element("p", {}, `… and ${r.stretchesLeftOut} more stretches.`));
+        if (!items.length) body.append(element("p", {}, "No result differs from the recording."));
+        else clickableList(body, "differences", {
+          header: ["output", "first frame", "time (s)", "location (m)", "first difference", "frames", "stretches"], items,
+        }, pick);
+        if (r.stretchesLeftOut) body.append(element("p", {}, `The plots mark the first ${r.stretches.length} stretches of ` +
+          `differing frames; ${r.stretchesLeftOut} more are not marked.`));
         container.append(section("Differences from the recording", body));
       }
       container.append(section("Timeline"));

@@ -83,6 +83,7 @@ struct RunRecord {
     std::filesystem::path ModuleSource;  // the module file given
     std::string ModuleOrigin;            // how it was chosen ("--module", ...), empty when not told
     std::filesystem::path ModuleCopy;    // SfAts.dll in the run folder
+    std::string RecordedModule;          // a replay: the module the recording names, as it names it
     std::filesystem::path RunFolder;
     AtsVehicleSpec Vehicle{};
     int32_t StepMs = 0;

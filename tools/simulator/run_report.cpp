@@ -250,7 +250,10 @@ std::string RunReportData(const RunRecord& run, const std::vector<ExpectationRes
         .Key("source")
         .String(RelativePath(run.ScenarioFile, run.RunFolder))
         .Key("title")
-        .String(run.Title)
+        // A replay's own title names the modules by their full paths, which differ from platform to platform.
+        .String(!replay ? run.Title
+                : run.RecordedModule.empty() ? "Recorded with a module the recording does not name"
+                                             : "Recorded with " + run.RecordedModule)
         .Key("module")
         .String(RelativePath(run.ModuleCopy, run.RunFolder))
         .Key("vehicle")

@@ -38,7 +38,7 @@ struct Exclusions {
     bool Excludes(const fs::path& file) const {
         std::string extension = platform::FoldCase(PathText(file.extension()));
         for (const char* excluded : {".dll", ".so", ".exe", ".sfrec", ".scenario"})
-            if (extension == excluded) return true;
+            if (extension == platform::FoldCase(excluded)) return true;
         fs::path canonical = fs::weakly_canonical(file);
         for (const auto& log : LogFiles)
             if (canonical == log) return true;

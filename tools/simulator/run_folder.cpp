@@ -23,7 +23,7 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
 // The folder where runs go unless told otherwise; never part of a configuration.
 constexpr const char* DefaultOutputName = "sfats-sim-out";
 
-// Copies the configuration: every file but scenarios and hidden entries, in
+// Copies the configuration: every file but scenarios, sweeps and hidden entries, in
 // every folder but the simulator's own output (this run's, earlier runs' kept
 // in the folder, and the default output folder).
 void CopyConfiguration(const fs::path& from, const fs::path& to, const fs::path& output) {
@@ -37,7 +37,7 @@ void CopyConfiguration(const fs::path& from, const fs::path& to, const fs::path&
         if (entry.is_directory()) {
             fs::create_directories(to / source.filename());
             CopyConfiguration(source, to / source.filename(), output);
-        } else if (entry.is_regular_file() && source.extension() != ".scenario") {
+        } else if (entry.is_regular_file() && source.extension() != ".scenario" && source.extension() != ".sweep") {
             fs::copy_file(source, to / source.filename(), fs::copy_options::overwrite_existing);
         }
     }

@@ -20,18 +20,18 @@ constexpr int32_t KeyS = 0;
 constexpr int32_t KeyB1 = 3;
 class Simulation {
 public:
-    Simulation(const Scenario& scenario, const RunSettings& settings)
-        : _scenario(scenario), _train(scenario.Train, scenario.Vehicle) {
+    Simulation(const Scenario& scenario, PreparedModule& module, const std::filesystem::path& output)
+        : _scenario(scenario), _train(scenario.Train, scenario.Vehicle), _module(module) {
         _record.ScenarioFile = scenario.File;
         _record.Title = scenario.Title;
         _record.WatchedPanel = scenario.WatchedPanel;
         _record.WatchedSound = scenario.WatchedSound;
-        _record.ModuleSource = settings.Module;
-        _record.RunFolder = settings.Output;
+        _record.ModuleSource = module.Source;
+        _record.RunFolder = output;
         _record.Vehicle = scenario.Vehicle;
         _record.StepMs = scenario.StepMs;
-        _record.ModuleCopy = PrepareRunFolder(settings.Output, settings.Module, scenario.Configuration);
-        _record.Configuration = ReadModuleConfiguration(_record.ModuleCopy);
+        _record.ModuleCopy = module.Copy;
+        _record.Configuration = module.Configuration;
         _emergency = scenario.Vehicle.BrakeNotches + 1;
         _log.emplace(_record, _emergency, scenario.LineA4Element, scenario.LineE4Element);
         for (const auto& item : scenario.Panel) _log->MarkWritten(Target(std::get<PanelAction>(item.What)));
@@ -51,7 +51,7 @@ public:
         if (_record.Configuration.HasErrors())
             Note("the configuration has errors (see above): the module's Load fails, and every frame then returns "
                  "the emergency brake");
-        HostModule host(PathText(_record.ModuleCopy));
+        HostModule& host = *_module.Host;
         _host = &host;
         host.Load();
         int32_t version = host.GetPluginVersion();
@@ -65,8 +65,10 @@ public:
         for (int32_t time = 0;; time += _scenario.StepMs) {
             _timeMs = time;
             ApplyDue();
+            Acknowledge();
             AtsHandles returned = Frame();
             ReleaseTaps();
+            ScheduleAcknowledgement();
             bool atEndLocation = _scenario.EndLocation && _train.Location() >= *_scenario.EndLocation;
             if (time >= endMs || atEndLocation) break;
             double before = _train.Location();
@@ -97,6 +99,31 @@ private:
     bool Due(const Trigger& trigger) const {
         if (trigger.Type == Trigger::Kind::Time) return trigger.Value * 1000.0 <= _timeMs + 1e-6;
         return _train.Location() >= trigger.Value;
+    }
+
+    // The driver who acknowledges by himself: a bell that started in this frame
+    // gets its acknowledgement the scenario's time later.
+    void ScheduleAcknowledgement() {
+        bool bell = _record.Frames.back().BellOn;
+        if (bell && !_bellWasOn && _scenario.AcknowledgeAfter)
+            _acknowledgements.push_back(_timeMs + *_scenario.AcknowledgeAfter * 1000.0);
+        _bellWasOn = bell;
+    }
+
+    void Acknowledge() {
+        for (auto it = _acknowledgements.begin(); it != _acknowledgements.end();) {
+            if (*it > _timeMs + 1e-6) {
+                ++it;
+                continue;
+            }
+            it = _acknowledgements.erase(it);
+            KeyDown(KeyS);
+            _holds.emplace_back(_timeMs + 1000.0, KeyS);
+            std::string text = "driver: acknowledges, holds S for 1 s (" + Fixed(*_scenario.AcknowledgeAfter, 2) +
+                               " s after the bell started)";
+            if (Read(_panel, _log->LineA4()) == 0) text += " (line A4 is not live: the key acknowledges nothing)";
+            Add(RunEvent::Kind::Driver, text);
+        }
     }
 
     // Driver and panel items due before this frame, in file order at each moment.
@@ -298,6 +325,7 @@ private:
             if (track.empty()) return Note("  " + kind + ": no stop pattern is configured");
             SpeedCheck check;
             check.Type = SpeedCheck::Kind::StopPattern;
+            check.TimeMs = _timeMs;
             check.Location = _frameLocation;
             check.BeaconLocation = location;
             check.StopPoint = _frameLocation + static_cast<double>(data.Distance);
@@ -316,6 +344,7 @@ private:
         } else if (kind == "SpeedLimitImmediately" || kind == "SpeedLimitByPoint") {
             SpeedCheck check;
             check.Type = kind == "SpeedLimitByPoint" ? SpeedCheck::Kind::Point : SpeedCheck::Kind::Immediate;
+            check.TimeMs = _timeMs;
             check.Location = _frameLocation;
             check.BeaconLocation = location;
             check.Limit = static_cast<float>(data.Optional);
@@ -370,6 +399,7 @@ private:
 
     const Scenario& _scenario;
     TrainModel _train;
+    PreparedModule& _module;
     RunRecord _record;
     std::optional<RunLog> _log;
     HostModule* _host = nullptr;
@@ -380,6 +410,8 @@ private:
     std::vector<bool> _lineDone, _driverDone, _panelDone;
     std::vector<int32_t> _taps;
     std::vector<std::pair<double, int32_t>> _holds;  // release time (ms), key
+    std::vector<double> _acknowledgements;            // when the driver acknowledges (ms)
+    bool _bellWasOn = false;
     AtsHandles _ordered{};
     uint16_t _keysDown = 0;
     int32_t _timeMs = 0;
@@ -392,7 +424,22 @@ private:
 };
 }  // namespace
 
+PreparedModule PrepareModule(const std::filesystem::path& output, const std::filesystem::path& moduleFile,
+                             const std::filesystem::path& configuration) {
+    PreparedModule module;
+    module.Source = moduleFile;
+    module.Copy = PrepareRunFolder(output, moduleFile, configuration);
+    module.Configuration = ReadModuleConfiguration(module.Copy);
+    module.Host = std::make_unique<HostModule>(PathText(module.Copy));
+    return module;
+}
+
+RunRecord RunScenario(const Scenario& scenario, PreparedModule& module, const std::filesystem::path& output) {
+    return Simulation(scenario, module, output).Run();
+}
+
 RunRecord RunScenario(const Scenario& scenario, const RunSettings& settings) {
-    return Simulation(scenario, settings).Run();
+    PreparedModule module = PrepareModule(settings.Output, settings.Module, scenario.Configuration);
+    return RunScenario(scenario, module, settings.Output);
 }
 }  // namespace simulator

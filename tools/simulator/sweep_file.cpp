@@ -123,7 +123,8 @@ void ReadAxisValues(SweepAxis& axis, std::string_view text, Units units, bool al
     std::vector<std::string> items;
     std::stringstream stream{std::string(text)};
     while (std::getline(stream, item, ',')) items.push_back(item);
-    if (items.empty()) items.push_back("");
+    std::string trimmed = Trim(text);
+    if (items.empty() || (!trimmed.empty() && trimmed.back() == ',')) items.push_back("");
     std::string expected = std::string(UnitsText(units)) + ", a range such as '20 km/h to 130 km/h step 5 km/h'" +
                            (allowNever ? " or 'never'" : "") + ", separated by ','";
     for (const auto& part : items) {
@@ -304,7 +305,7 @@ const char* const AxisList =
 
 class SweepParser {
 public:
-    SweepParser(const fs::path& file, std::string shownName) : _shownName(std::move(shownName)) {
+    SweepParser(const fs::path& file, const fs::path& given) : _given(given), _shownName(platform::Utf8OfPath(given)) {
         _sweep.File = file;
     }
 
@@ -333,7 +334,7 @@ public:
         }
         if (!seenSweep) Fail(SourceLine{_shownName, 0, ""}, "the sweep file has no [sweep] section of axes");
         if (axisLines.empty()) Fail(SourceLine{_shownName, 0, ""}, "the [sweep] section names no axis");
-        _sweep.Base = ParseScenario(Joined(), _sweep.File);
+        _sweep.Base = ParseScenario(Joined(), _given);
         _sweep.Base.File = _sweep.File;
         for (const auto& [source, content] : axisLines) AddAxis(source, content);
         if (_sweep.Axes.empty()) Fail(SourceLine{_shownName, 0, ""}, "the [sweep] section names no axis");
@@ -441,6 +442,7 @@ private:
     }
 
     SweepFile _sweep;
+    fs::path _given;
     std::string _shownName;
 };
 }  // namespace
@@ -507,7 +509,7 @@ std::string ExpandPoint(const SweepFile& sweep, size_t point, const fs::path& mo
 }
 
 SweepFile ParseSweepFile(std::string_view text, const fs::path& file) {
-    return SweepParser(fs::absolute(file).lexically_normal(), platform::Utf8OfPath(file)).Parse(text);
+    return SweepParser(fs::absolute(file).lexically_normal(), file).Parse(text);
 }
 
 SweepFile LoadSweepFile(const fs::path& file) {

@@ -134,13 +134,23 @@ std::string SweepSummary(const SweepFile& sweep, const SweepResult& result) {
     size_t failed = result.Count(SweepPoint::Outcome::Failed), notRun = result.Count(SweepPoint::Outcome::NotRun);
     text += "Result:   " + std::to_string(count - failed - notRun) + " passed, " + std::to_string(failed) + " failed, " +
             std::to_string(notRun) + " not run\n";
-    Extreme overrun = Lowest(result, [](const StopPatternMeasure& m) { return m.StopMargin; });
+    // Overruns that fail a point, and those after braking that the sweep only reports.
+    bool braked = sweep.OverrunAfterBrakingFails;
+    Extreme overrun = Lowest(result, [&](const StopPatternMeasure& m) {
+        return m.Predicted || braked ? m.StopMargin : std::nullopt;
+    });
     if (overrun.Point && overrun.Value < 0)
         text += "Worst overrun: " + Fixed(-overrun.Value, 1) + " m at " + sweep.PointText(overrun.Point->Coordinates) +
                 " (point " + std::to_string(overrun.Point->Index + 1) + "): " + overrun.Measure->Failure() + "\n";
     else if (overrun.Point)
         text += "Worst overrun: none; the closest stop " + Fixed(overrun.Value, 1) + " m before the stop point at " +
                 sweep.PointText(overrun.Point->Coordinates) + "\n";
+    Extreme reported = Lowest(result, [&](const StopPatternMeasure& m) {
+        return !m.Predicted && !braked ? m.StopMargin : std::nullopt;
+    });
+    if (reported.Point && reported.Value < 0)
+        text += "Worst overrun after braking (reported, no failure): " + Fixed(-reported.Value, 1) + " m at " +
+                sweep.PointText(reported.Point->Coordinates) + "\n";
     Extreme margin = Lowest(result, [](const StopPatternMeasure& m) { return std::optional<double>(m.PatternMargin()); });
     if (margin.Point)
         text += "Tightest pattern margin: " + Fixed(margin.Value, 1) + " km/h at " +

@@ -109,6 +109,10 @@ private:
             fs::create_directories(folder);
             WriteText(folder / ".sfats-sim-output", "Written by sfats-sim; the next run into this folder replaces it.\n");
             WriteText(scenarioFile, text);
+            std::string why = point.Error.empty() ? "" : "not run: " + point.Error + "\n";
+            for (const auto& failure : point.Failures) why += failure + "\n";
+            WriteText(folder / "failures.txt", "Point " + std::to_string(index + 1) + ": " +
+                                                   _sweep.PointText(point.Coordinates) + "\n" + why);
             if (run) {
                 WriteText(folder / "timeline.txt", TimelineText(*run, results));
                 WriteText(folder / "frames.csv", FramesCsv(*run));

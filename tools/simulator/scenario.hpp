@@ -136,7 +136,8 @@ struct Scenario {
     std::vector<ScheduledAction> Driver;  // handles, keys, horn, doors (by time or location)
     std::vector<ScheduledAction> Panel;   // panel elements (by time or location)
     // The driver acknowledges every warning by himself: holds S for one second
-    // this many seconds after the bell starts. Absent: only the [driver] items act.
+    // this many seconds after the warning bell starts (the start-up's bell is no
+    // warning). Absent: only the [driver] items act.
     std::optional<double> AcknowledgeAfter;
     std::optional<int32_t> LineA4Element;  // default: the configuration's LineA4 (242 built in)
     std::optional<int32_t> LineE4Element;  // default: the configuration's LineE4 (241 built in)

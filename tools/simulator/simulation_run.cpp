@@ -101,11 +101,14 @@ private:
         return _train.Location() >= trigger.Value;
     }
 
-    // The driver who acknowledges by himself: a bell that started in this frame
-    // gets its acknowledgement the scenario's time later.
+    // The driver who acknowledges by himself: a warning bell that started in this
+    // frame gets its acknowledgement the scenario's time later. The bell of the
+    // start-up, before the white lamp shows the system up, is no warning.
     void ScheduleAcknowledgement() {
-        bool bell = _record.Frames.back().BellOn;
-        if (bell && !_bellWasOn && _scenario.AcknowledgeAfter)
+        const auto& frames = _record.Frames;
+        bool bell = frames.back().BellOn;
+        bool up = frames.size() >= 2 && frames[frames.size() - 2].WhiteLamp != 0;
+        if (bell && !_bellWasOn && up && _scenario.AcknowledgeAfter)
             _acknowledgements.push_back(_timeMs + *_scenario.AcknowledgeAfter * 1000.0);
         _bellWasOn = bell;
     }

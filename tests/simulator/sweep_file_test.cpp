@@ -120,8 +120,8 @@ TEST(SweepFile, APointIsTheScenarioWithItsValuesWrittenIn) {
                             scenario);
     ASSERT_EQ(sweep.PointCount(), 16u);
     size_t point = 1 * 8 + 1 * 4 + 0 * 2 + 0;  // 45 km/h, 250 m, 500 m, 2 s
-    const std::filesystem::path module = test_support::PathFromUtf8("/modules/My Module/SfAts.so");
-    const std::filesystem::path configuration = test_support::PathFromUtf8("/lines/a line");
+    const std::filesystem::path module = std::filesystem::current_path() / "modules" / "My Module" / "SfAts.so";
+    const std::filesystem::path configuration = std::filesystem::current_path() / "lines" / "a line";
     std::string text = ExpandPoint(sweep, point, module, configuration);
     EXPECT_NE(text.find("start speed = 45 km/h   # overwritten by the axis\n"), std::string::npos) << text;
     EXPECT_NE(text.find("signal: at 500 m beacon kind=SpeedLimitBySignal distance=250 optional=7   # the beacon under test\n"),

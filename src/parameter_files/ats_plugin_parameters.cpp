@@ -109,13 +109,50 @@ std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_vie
     return ConvertArray<double>(keyName, sectionName, AtsNumberSyntax::ParseFp64);
 }
 
+const std::string* AtsPluginParameters::FindValue(std::string_view keyName, std::string_view sectionName) const {
+    Record(keyName, sectionName);
+    const AtsIni::Section* section = _parametersBody.Find(sectionName.empty() ? AtsModule::ModuleName() : sectionName);
+    return section == nullptr ? nullptr : section->Find(keyName);
+}
+
 std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view keyName) const {
-    Record(keyName, {});
-    const AtsIni::Section* section = _parametersBody.Find(AtsModule::ModuleName());
-    if (section == nullptr) return std::nullopt;
-    const std::string* value = section->Find(keyName);
+    const std::string* value = FindValue(keyName, {});
     if (value == nullptr) return std::nullopt;
     return *value;
+}
+
+std::string AtsPluginParameters::GetParameterAsStringOrDefault(std::string_view keyName, std::string_view defaultValue,
+                                                               std::string_view sectionName) const {
+    const std::string* value = FindValue(keyName, sectionName);
+    return value == nullptr ? std::string(defaultValue) : *value;
+}
+
+template <class Value, class Convert>
+Value AtsPluginParameters::ConvertOrDefault(std::string_view keyName, Value defaultValue, std::string_view sectionName,
+                                            Convert convert) const {
+    const std::string* value = FindValue(keyName, sectionName);
+    if (value == nullptr || value->empty()) return defaultValue;
+    return convert(*value, Context(keyName, sectionName));
+}
+
+bool AtsPluginParameters::GetParameterAsBooleanOrDefault(std::string_view keyName, bool defaultValue,
+                                                         std::string_view sectionName) const {
+    return ConvertOrDefault(keyName, defaultValue, sectionName, AtsNumberSyntax::ParseBoolean);
+}
+
+int32_t AtsPluginParameters::GetParameterAsInt32OrDefault(std::string_view keyName, int32_t defaultValue,
+                                                          std::string_view sectionName) const {
+    return ConvertOrDefault(keyName, defaultValue, sectionName, AtsNumberSyntax::ParseInt32);
+}
+
+float AtsPluginParameters::GetParameterAsFp32OrDefault(std::string_view keyName, float defaultValue,
+                                                       std::string_view sectionName) const {
+    return ConvertOrDefault(keyName, defaultValue, sectionName, AtsNumberSyntax::ParseFp32);
+}
+
+double AtsPluginParameters::GetParameterAsFp64OrDefault(std::string_view keyName, double defaultValue,
+                                                        std::string_view sectionName) const {
+    return ConvertOrDefault(keyName, defaultValue, sectionName, AtsNumberSyntax::ParseFp64);
 }
 
 int32_t AtsPluginParameters::ParseIndex(std::string_view keyName, std::string_view value) const {

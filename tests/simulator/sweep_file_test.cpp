@@ -34,7 +34,9 @@ TEST(SweepFile, AxesReadRangesAndListsWithUnits) {
         std::vector<std::string> values;
     };
     const std::vector<Case> cases = {
-        {"range with units throughout", "start speed = 20 km/h to 30 km/h step 5 km/h", {"20 km/h", "25 km/h", "30 km/h"}},
+        {"range with units throughout",
+         "start speed = 20 km/h to 30 km/h step 5 km/h",
+         {"20 km/h", "25 km/h", "30 km/h"}},
         {"units once", "start speed = 20 to 30 km/h step 5", {"20 km/h", "25 km/h", "30 km/h"}},
         {"range that does not reach its end", "start speed = 20 km/h to 29 km/h step 5 km/h", {"20 km/h", "25 km/h"}},
         {"no drift in decimal steps", "deceleration factor = 0.7 to 1 step 0.1", {"0.7", "0.8", "0.9", "1"}},
@@ -62,17 +64,22 @@ TEST(SweepFile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
     };
     const std::string at = "dir/test.sweep:18: ";  // the first axis line, where every message below begins
     const std::vector<Case> cases = {
-        {"unknown axis", Approach + "[sweep]\nspeed = 20 km/h\n", at + "unknown axis 'speed'; expected one of: start speed"},
+        {"unknown axis", Approach + "[sweep]\nspeed = 20 km/h\n",
+         at + "unknown axis 'speed'; expected one of: start speed"},
         {"wrong unit", Approach + "[sweep]\nstart speed = 20 m\n", at + "the axis 'start speed' takes a speed in km/h"},
         {"unit on a plain number", Approach + "[sweep]\ngradient = 5 m\n", at + "takes a plain number"},
-        {"unknown label", Approach + "[sweep]\nsignl.distance = 5 m\n", at + "no [line] or [driver] item has the label 'signl'"},
+        {"unknown label", Approach + "[sweep]\nsignl.distance = 5 m\n",
+         at + "no [line] or [driver] item has the label 'signl'"},
         {"time of an item placed by location", Approach + "[sweep]\nsignal.time = 5 s\n",
          at + "the [line] item 'signal' (line 11) is placed by location: sweep 'signal.location'"},
-        {"distance of no beacon", Approach + "[sweep]\nbrake.distance = 5 m\n", at + "is no beacon, so it has no 'distance'"},
+        {"distance of no beacon", Approach + "[sweep]\nbrake.distance = 5 m\n",
+         at + "is no beacon, so it has no 'distance'"},
         {"unknown field", Approach + "[sweep]\nsignal.speed = 5 km/h\n", at + "unknown field 'speed'"},
         {"zero step", Approach + "[sweep]\nstart speed = 20 km/h to 30 km/h step 0 km/h\n", at + "must be more than 0"},
-        {"range downwards", Approach + "[sweep]\nstart speed = 30 km/h to 20 km/h step 5 km/h\n", at + "must not end below"},
-        {"mixed units in a range", Approach + "[sweep]\nbrake.time = 1 s to 2000 ms step 1 s\n", at + "the same unit throughout"},
+        {"range downwards", Approach + "[sweep]\nstart speed = 30 km/h to 20 km/h step 5 km/h\n",
+         at + "must not end below"},
+        {"mixed units in a range", Approach + "[sweep]\nbrake.time = 1 s to 2000 ms step 1 s\n",
+         at + "the same unit throughout"},
         {"never where it means nothing", Approach + "[sweep]\nstart speed = never\n", at + "expected a speed in km/h"},
         {"an empty value", Approach + "[sweep]\nstart speed = 20 km/h,\n", at + "found an empty value"},
         {"a list of notches", Approach + "[sweep]\ndeceleration = 1\n", at + "sweep 'deceleration factor' instead"},
@@ -114,18 +121,21 @@ TEST(SweepFile, APointIsTheScenarioWithItsValuesWrittenIn) {
     // Axes on settings that are written and on ones that are not (deceleration factor, acknowledge, and a
     // beacon field the line leaves out), two on one line, and the module and configuration as absolute paths.
     std::string scenario = Approach + "[expect]\nthe train stops before 700 m\n";
-    SweepFile sweep = Parse("start speed = 20 km/h, 45 km/h\nsignal.distance = 100 m, 250 m\n"
-                            "signal.location = 500 m, 600m\nsignal.optional = 7\ndeceleration factor = 0.8\n"
-                            "acknowledge = 2 s, never\nbrake.time = 12 s\n",
-                            scenario);
+    SweepFile sweep = Parse(
+        "start speed = 20 km/h, 45 km/h\nsignal.distance = 100 m, 250 m\n"
+        "signal.location = 500 m, 600m\nsignal.optional = 7\ndeceleration factor = 0.8\n"
+        "acknowledge = 2 s, never\nbrake.time = 12 s\n",
+        scenario);
     ASSERT_EQ(sweep.PointCount(), 16u);
     size_t point = 1 * 8 + 1 * 4 + 0 * 2 + 0;  // 45 km/h, 250 m, 500 m, 2 s
     const std::filesystem::path module = std::filesystem::current_path() / "modules" / "My Module" / "SfAts.so";
     const std::filesystem::path configuration = std::filesystem::current_path() / "lines" / "a line";
     std::string text = ExpandPoint(sweep, point, module, configuration);
     EXPECT_NE(text.find("start speed = 45 km/h   # overwritten by the axis\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("signal: at 500 m beacon kind=SpeedLimitBySignal distance=250 optional=7   # the beacon under test\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "signal: at 500 m beacon kind=SpeedLimitBySignal distance=250 optional=7   # the beacon under test\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("# Point 13 of 16 of "), std::string::npos) << text;
     EXPECT_EQ(text.find("[sweep]"), std::string::npos) << text;

@@ -205,14 +205,15 @@ TEST(SweepRun, RowsComeInGridOrderWhateverTheWorkersAndAPointThatCannotRunIsRepo
             EXPECT_NE(three.Points[i].Error.find("the beacon 'signal' at 50.0 m lies behind the start (100.0 m)"),
                       std::string::npos)
                 << three.Points[i].Error;
-            EXPECT_TRUE(fs::exists(*three.Points[i].Kept / ("test-" + std::string(i < 9 ? "0" : "") +
-                                                            std::to_string(i + 1) + ".scenario")));
+            EXPECT_TRUE(fs::exists(*three.Points[i].Kept /
+                                   ("test-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + ".scenario")));
         } else {
             ASSERT_EQ(three.Points[i].Stops.size(), 1u);
             EXPECT_TRUE(three.Points[i].Stops[0]);
         }
     }
-    EXPECT_NE(csvOne.find(",not run,,the beacon 'signal' at 50.0 m lies behind the start"), std::string::npos) << csvOne;
+    EXPECT_NE(csvOne.find(",not run,,the beacon 'signal' at 50.0 m lies behind the start"), std::string::npos)
+        << csvOne;
 }
 
 TEST(SweepRun, TheDriversAcknowledgementAndAWetRailAreAxes) {

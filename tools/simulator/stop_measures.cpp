@@ -28,8 +28,9 @@ std::vector<const ScheduledAction*> StopPatternBeacons(const Scenario& scenario,
     std::vector<const ScheduledAction*> beacons;
     for (const auto& item : scenario.Line)
         if (IsStopPatternBeacon(item, configuration)) beacons.push_back(&item);
-    std::stable_sort(beacons.begin(), beacons.end(),
-                     [](const ScheduledAction* a, const ScheduledAction* b) { return a->Source.Line < b->Source.Line; });
+    std::stable_sort(beacons.begin(), beacons.end(), [](const ScheduledAction* a, const ScheduledAction* b) {
+        return a->Source.Line < b->Source.Line;
+    });
     return beacons;
 }
 
@@ -55,7 +56,8 @@ double BrakeToStand(const Scenario& scenario, double location, double speed, dou
 
 std::string StopPatternMeasure::Failure() const {
     if (!StopMargin) {
-        if (Braked) return Name + ": braked at " + Fixed(Speed, 1) + " km/h, but the train did not stop before the run ended";
+        if (Braked)
+            return Name + ": braked at " + Fixed(Speed, 1) + " km/h, but the train did not stop before the run ended";
         return {};
     }
     if (*StopMargin >= 0) return {};

@@ -15,20 +15,20 @@
 namespace simulator {
 
 struct StopPatternMeasure {
-    size_t Ordinal = 0;       // the beacon's place among the scenario's stop-pattern beacons, in file order
-    std::string Name;         // its label, else "beacon <ordinal + 1>"
+    size_t Ordinal = 0;  // the beacon's place among the scenario's stop-pattern beacons, in file order
+    std::string Name;    // its label, else "beacon <ordinal + 1>"
     double BeaconLocation = 0, StopPoint = 0;  // m
-    double Allowed = 0;       // km/h, what the pattern allows at the beacon's distance
-    double Speed = 0;         // km/h, the speed the module saw
-    bool Braked = false;      // the speed reached the pattern: the protection stops the train at once
-    std::optional<double> BrakedAt;   // m, the first frame with the emergency brake from the beacon on
-    std::optional<double> StoppedAt;  // m, the first stand after the beacon before the run ended
+    double Allowed = 0;                        // km/h, what the pattern allows at the beacon's distance
+    double Speed = 0;                          // km/h, the speed the module saw
+    bool Braked = false;                       // the speed reached the pattern: the protection stops the train at once
+    std::optional<double> BrakedAt;            // m, the first frame with the emergency brake from the beacon on
+    std::optional<double> StoppedAt;           // m, the first stand after the beacon before the run ended
     // m before the stop point where the train stopped (negative: overrun). For
     // a train let through that did not stop before the stop point: where the
     // emergency brake applied at the beacon would have stopped it.
     std::optional<double> StopMargin;
-    bool Predicted = false;   // StopMargin comes from the train model, not from the run
-    double SafeSpeed = 0;     // km/h: the highest speed at the beacon from which the emergency brake stops in time
+    bool Predicted = false;  // StopMargin comes from the train model, not from the run
+    double SafeSpeed = 0;    // km/h: the highest speed at the beacon from which the emergency brake stops in time
     double PatternMargin() const { return SafeSpeed - Allowed; }  // km/h; negative: the pattern is too lax here
     // The protection's failure at this beacon, "" when none.
     std::string Failure() const;

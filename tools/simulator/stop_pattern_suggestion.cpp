@@ -39,7 +39,8 @@ std::string TableText(const TableSuggestion& suggestion, const std::vector<Patte
 
 std::string ParametersText(const std::string& tableFile) {
     return "; Settings of the protection module for the suggested table's sweep.\n[SfAts.dll]\n"
-           "StStopPatternTablePath = " + tableFile + "\n";
+           "StStopPatternTablePath = " +
+           tableFile + "\n";
 }
 
 std::string ProofSweepText(const TableSuggestion& suggestion, const std::vector<PatternPoint>& rows) {
@@ -63,9 +64,11 @@ std::string ProofSweepText(const TableSuggestion& suggestion, const std::vector<
     text += "\n[panel]\nat 0 s A4 = on\nat 0 s E4 = on\n";
     text += "\n[driver]\nat 0 s reverser forward\n";
     text += "\n[run]\nstep = " + std::to_string(suggestion.FrameStepMs) + " ms\nend = 60 s\n";
-    text += "\n[sweep]\n# A train braked at a beacon too close for its speed is no fault of the table.\n"
-            "overrun after braking = reported\nstart speed = " + SweepNumber(LowestSpeed) + " km/h to " + SweepNumber(top + 10) +
-            " km/h step 1 km/h\nsignal.distance = " + distances + "\n";
+    text +=
+        "\n[sweep]\n# A train braked at a beacon too close for its speed is no fault of the table.\n"
+        "overrun after braking = reported\nstart speed = " +
+        SweepNumber(LowestSpeed) + " km/h to " + SweepNumber(top + 10) +
+        " km/h step 1 km/h\nsignal.distance = " + distances + "\n";
     return text;
 }
 }  // namespace simulator

@@ -14,12 +14,12 @@
 
 namespace simulator {
 struct TableSuggestion {
-    double Deceleration = 0;    // km/h/s, the emergency brake's
-    double Margin = 0;          // m kept before the stop point
-    double Reaction = 0;        // s between the check and the brake acting, beside the frame step
-    double RowStep = 50;        // m between rows
-    double Length = 1000;       // m, the last row's distance
-    int FrameStepMs = 50;       // the frame step of the runs
+    double Deceleration = 0;  // km/h/s, the emergency brake's
+    double Margin = 0;        // m kept before the stop point
+    double Reaction = 0;      // s between the check and the brake acting, beside the frame step
+    double RowStep = 50;      // m between rows
+    double Length = 1000;     // m, the last row's distance
+    int FrameStepMs = 50;     // the frame step of the runs
 };
 
 // Rows (distance m, speed km/h), distances ascending, the first (0, 0).

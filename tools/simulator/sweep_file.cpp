@@ -155,8 +155,8 @@ void ReadAxisValues(SweepAxis& axis, std::string_view text, Units units, bool al
         for (auto& value : values) {
             if (value.Unit.empty()) value.Unit = unit;
             if (!UnitFits(units, value.Unit))
-                Fail(axis.Source, "the axis " + Quoted(axis.Name) + " takes " + UnitsText(units) + ", found " +
-                                      Quoted(Trim(part)));
+                Fail(axis.Source,
+                     "the axis " + Quoted(axis.Name) + " takes " + UnitsText(units) + ", found " + Quoted(Trim(part)));
         }
         auto base = [](const AxisValue& value) { return value.Unit == "ms" ? value.Number / 1000.0 : value.Number; };
         auto add = [&](double number) {
@@ -293,10 +293,14 @@ struct Target {
 };
 // The [train] and [run] settings an axis can name: those with one value.
 constexpr Target SettingTargets[] = {
-    {"start speed", "train", Units::Speed},    {"start location", "train", Units::Metres},
-    {"gradient", "train", Units::Plain},       {"resistance", "train", Units::Plain},
-    {"emergency deceleration", "train", Units::Plain}, {"deceleration factor", "train", Units::Plain},
-    {"step", "run", Units::Time},              {"end", "run", Units::TimeOrMetres},
+    {"start speed", "train", Units::Speed},
+    {"start location", "train", Units::Metres},
+    {"gradient", "train", Units::Plain},
+    {"resistance", "train", Units::Plain},
+    {"emergency deceleration", "train", Units::Plain},
+    {"deceleration factor", "train", Units::Plain},
+    {"step", "run", Units::Time},
+    {"end", "run", Units::TimeOrMetres},
 };
 
 const char* const AxisList =
@@ -321,7 +325,8 @@ public:
             if (auto section = SectionOf(raw)) {
                 bool opens = *section == "sweep";
                 if (opens && seenSweep)
-                    Fail(SourceLine{_shownName, static_cast<int>(i + 1), Trim(raw)}, "section [sweep] appears a second time");
+                    Fail(SourceLine{_shownName, static_cast<int>(i + 1), Trim(raw)},
+                         "section [sweep] appears a second time");
                 seenSweep = seenSweep || opens;
                 inSweep = opens;
                 if (opens) raw.clear();
@@ -329,7 +334,8 @@ public:
             }
             if (!inSweep) continue;
             std::string content = Trim(std::string_view(raw).substr(0, ContentEnd(raw)));
-            if (!content.empty()) axisLines.push_back({SourceLine{_shownName, static_cast<int>(i + 1), content}, content});
+            if (!content.empty())
+                axisLines.push_back({SourceLine{_shownName, static_cast<int>(i + 1), content}, content});
             raw.clear();
         }
         if (!seenSweep) Fail(SourceLine{_shownName, 0, ""}, "the sweep file has no [sweep] section of axes");
@@ -348,7 +354,8 @@ public:
         double points = 1;
         for (const auto& axis : _sweep.Axes) points *= static_cast<double>(axis.Values.size());
         if (points > MaximumPoints)
-            Fail(SourceLine{_shownName, 0, ""}, "the grid has more than 10 million points (" + SweepNumber(points) + ")");
+            Fail(SourceLine{_shownName, 0, ""},
+                 "the grid has more than 10 million points (" + SweepNumber(points) + ")");
         return std::move(_sweep);
     }
 
@@ -363,7 +370,8 @@ private:
         size_t equals = content.find('=');
         if (equals == std::string::npos) Fail(source, "expected an axis '<setting> = <values>'");
         SweepAxis axis;
-        for (const auto& word : Words(content.substr(0, equals))) axis.Name += (axis.Name.empty() ? "" : " ") + Lower(word);
+        for (const auto& word : Words(content.substr(0, equals)))
+            axis.Name += (axis.Name.empty() ? "" : " ") + Lower(word);
         axis.Source = source;
         for (const auto& earlier : _sweep.Axes)
             if (earlier.Name == axis.Name)
@@ -373,7 +381,8 @@ private:
         if (axis.Name == "overrun after braking") {
             std::string value = Lower(Trim(values));
             if (value != "failure" && value != "reported")
-                Fail(source, "expected 'failure' or 'reported' after 'overrun after braking =', found " + Quoted(Trim(values)));
+                Fail(source,
+                     "expected 'failure' or 'reported' after 'overrun after braking =', found " + Quoted(Trim(values)));
             _sweep.OverrunAfterBrakingFails = value == "failure";
             return;
         }
@@ -486,7 +495,8 @@ std::string ExpandPoint(const SweepFile& sweep, size_t point, const fs::path& mo
     std::vector<Placed> edits;
     for (size_t i = 0; i < sweep.Axes.size(); ++i) {
         const std::string& value = sweep.Axes[i].Values[coordinates[i]];
-        edits.push_back({&sweep.AxisEdits[i], sweep.AxisEdits[i].WithoutUnit ? value.substr(0, value.find(' ')) : value});
+        edits.push_back(
+            {&sweep.AxisEdits[i], sweep.AxisEdits[i].WithoutUnit ? value.substr(0, value.find(' ')) : value});
     }
     edits.push_back({&sweep.ModuleEdit, PathText(module)});
     edits.push_back({&sweep.ConfigurationEdit, PathText(configuration)});

@@ -32,11 +32,11 @@ struct SweepTextEdit {
 };
 
 struct SweepFile {
-    std::filesystem::path File;           // absolute
-    std::vector<std::string> Lines;       // the file with the [sweep] section blanked
-    Scenario Base;                        // the scenario as written
-    std::vector<SweepAxis> Axes;          // in file order; the first two span the heat map
-    std::vector<SweepTextEdit> AxisEdits; // one per axis, in axis order
+    std::filesystem::path File;                   // absolute
+    std::vector<std::string> Lines;               // the file with the [sweep] section blanked
+    Scenario Base;                                // the scenario as written
+    std::vector<SweepAxis> Axes;                  // in file order; the first two span the heat map
+    std::vector<SweepTextEdit> AxisEdits;         // one per axis, in axis order
     SweepTextEdit ModuleEdit, ConfigurationEdit;  // [run] module and configuration
     // "overrun after braking = failure" (default) or "= reported": whether a
     // train that the protection braked at a beacon too close for its speed fails

@@ -45,7 +45,8 @@ struct Extreme {
     double Value = 0;
 };
 
-template <class Value> Extreme Lowest(const SweepResult& result, Value value) {
+template <class Value>
+Extreme Lowest(const SweepResult& result, Value value) {
     Extreme lowest;
     for (const auto& point : result.Points)
         for (const auto& measure : point.Stops) {
@@ -59,11 +60,16 @@ template <class Value> Extreme Lowest(const SweepResult& result, Value value) {
 std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }
@@ -78,10 +84,12 @@ void WriteText(const fs::path& path, const std::string& text) {
 std::string SweepCsv(const SweepFile& sweep, const SweepResult& result) {
     std::vector<std::string> header = {"point"};
     for (const auto& axis : sweep.Axes) header.push_back(axis.Name);
-    for (const char* column : {"result", "expectations met", "failures", "highest speed km/h"}) header.push_back(column);
+    for (const char* column : {"result", "expectations met", "failures", "highest speed km/h"})
+        header.push_back(column);
     for (const auto& name : result.StopNames)
-        for (const char* column : {"stop point m", "allowed km/h", "speed km/h", "braked", "braked at m", "stopped at m",
-                                   "stop margin m", "stop margin from", "safe speed km/h", "pattern margin km/h"})
+        for (const char* column :
+             {"stop point m", "allowed km/h", "speed km/h", "braked", "braked at m", "stopped at m", "stop margin m",
+              "stop margin from", "safe speed km/h", "pattern margin km/h"})
             header.push_back(name + " " + column);
     header.push_back("kept");
     std::string text;
@@ -92,9 +100,7 @@ std::string SweepCsv(const SweepFile& sweep, const SweepResult& result) {
         for (size_t a = 0; a < sweep.Axes.size(); ++a) row.push_back(sweep.Axes[a].Values[point.Coordinates[a]]);
         row.push_back(OutcomeText(point.Result));
         bool ran = point.Result != SweepPoint::Outcome::NotRun;
-        row.push_back(ran ? std::to_string(point.ExpectationsMet) + " of " +
-                                std::to_string(point.Expectations)
-                          : "");
+        row.push_back(ran ? std::to_string(point.ExpectationsMet) + " of " + std::to_string(point.Expectations) : "");
         row.push_back(ran ? Joined(point.Failures, "; ") : point.Error);
         row.push_back(ran ? Fixed(point.HighestSpeed, 1) : "");
         for (size_t b = 0; b < result.StopNames.size(); ++b) {
@@ -132,33 +138,33 @@ std::string SweepSummary(const SweepFile& sweep, const SweepResult& result) {
             " workers in " + Fixed(result.Seconds, 1) + " s: " + Fixed(rate, 1) + " points/s, " +
             Fixed(rate / std::max(1u, result.Workers), 1) + " per worker\n";
     size_t failed = result.Count(SweepPoint::Outcome::Failed), notRun = result.Count(SweepPoint::Outcome::NotRun);
-    text += "Result:   " + std::to_string(count - failed - notRun) + " passed, " + std::to_string(failed) + " failed, " +
-            std::to_string(notRun) + " not run\n";
+    text += "Result:   " + std::to_string(count - failed - notRun) + " passed, " + std::to_string(failed) +
+            " failed, " + std::to_string(notRun) + " not run\n";
     // Overruns that fail a point, and those after braking that the sweep only reports.
     bool braked = sweep.OverrunAfterBrakingFails;
-    Extreme overrun = Lowest(result, [&](const StopPatternMeasure& m) {
-        return m.Predicted || braked ? m.StopMargin : std::nullopt;
-    });
+    Extreme overrun = Lowest(
+        result, [&](const StopPatternMeasure& m) { return m.Predicted || braked ? m.StopMargin : std::nullopt; });
     if (overrun.Point && overrun.Value < 0)
         text += "Worst overrun: " + Fixed(-overrun.Value, 1) + " m at " + sweep.PointText(overrun.Point->Coordinates) +
                 " (point " + std::to_string(overrun.Point->Index + 1) + "): " + overrun.Measure->Failure() + "\n";
     else if (overrun.Point)
         text += "Worst overrun: none; the closest stop " + Fixed(overrun.Value, 1) + " m before the stop point at " +
                 sweep.PointText(overrun.Point->Coordinates) + "\n";
-    Extreme reported = Lowest(result, [&](const StopPatternMeasure& m) {
-        return !m.Predicted && !braked ? m.StopMargin : std::nullopt;
-    });
+    Extreme reported = Lowest(
+        result, [&](const StopPatternMeasure& m) { return !m.Predicted && !braked ? m.StopMargin : std::nullopt; });
     if (reported.Point && reported.Value < 0)
         text += "Worst overrun after braking (reported, no failure): " + Fixed(-reported.Value, 1) + " m at " +
                 sweep.PointText(reported.Point->Coordinates) + "\n";
-    Extreme margin = Lowest(result, [](const StopPatternMeasure& m) { return std::optional<double>(m.PatternMargin()); });
+    Extreme margin =
+        Lowest(result, [](const StopPatternMeasure& m) { return std::optional<double>(m.PatternMargin()); });
     if (margin.Point)
         text += "Tightest pattern margin: " + Fixed(margin.Value, 1) + " km/h at " +
                 sweep.PointText(margin.Point->Coordinates) + " (" + margin.Measure->Name + ": the pattern allows " +
-                Fixed(margin.Measure->Allowed, 1) + " km/h " + Fixed(margin.Measure->StopPoint - margin.Measure->BeaconLocation, 1) +
+                Fixed(margin.Measure->Allowed, 1) + " km/h " +
+                Fixed(margin.Measure->StopPoint - margin.Measure->BeaconLocation, 1) +
                 " m before the stop point; the emergency brake stops in time from up to " +
-                Fixed(margin.Measure->SafeSpeed, 1) + " km/h)" + (margin.Value < 0 ? ": the pattern is too lax there" : "") +
-                "\n";
+                Fixed(margin.Measure->SafeSpeed, 1) + " km/h)" +
+                (margin.Value < 0 ? ": the pattern is too lax there" : "") + "\n";
     size_t shown = 0;
     for (const auto& point : result.Points) {
         if (point.Result == SweepPoint::Outcome::Passed) continue;
@@ -168,7 +174,8 @@ std::string SweepSummary(const SweepFile& sweep, const SweepResult& result) {
             break;
         }
         text += "  " + std::to_string(point.Index + 1) + ": " + sweep.PointText(point.Coordinates) + ": " +
-                (point.Result == SweepPoint::Outcome::NotRun ? "not run: " + point.Error : point.Failures.front()) + "\n";
+                (point.Result == SweepPoint::Outcome::NotRun ? "not run: " + point.Error : point.Failures.front()) +
+                "\n";
     }
     return text;
 }
@@ -191,7 +198,8 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
         ++cell.Points;
         cell.Failed += point.Result == SweepPoint::Outcome::Failed;
         cell.NotRun += point.Result == SweepPoint::Outcome::NotRun;
-        if (!cell.Worst || (point.Result != SweepPoint::Outcome::Passed && cell.Worst->Result == SweepPoint::Outcome::Passed))
+        if (!cell.Worst ||
+            (point.Result != SweepPoint::Outcome::Passed && cell.Worst->Result == SweepPoint::Outcome::Passed))
             cell.Worst = &point;
         for (const auto& measure : point.Stops) {
             if (!measure) continue;
@@ -209,8 +217,9 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
                       Fixed(height, 0) + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     size_t failed = result.Count(SweepPoint::Outcome::Failed), notRun = result.Count(SweepPoint::Outcome::NotRun);
-    svg += "<text x=\"" + Fixed(left, 0) + "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">SfAts sweep: " +
-           Escape(PathText(sweep.File.filename())) + "</text>\n";
+    svg += "<text x=\"" + Fixed(left, 0) +
+           "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">SfAts sweep: " + Escape(PathText(sweep.File.filename())) +
+           "</text>\n";
     svg += "<text x=\"" + Fixed(left, 0) + "\" y=\"40\">" + std::to_string(result.Points.size()) + " points, " +
            std::to_string(failed) + " failed, " + std::to_string(notRun) +
            " not run. Cell: the closest stop to the stop point in m (negative: overrun)" +
@@ -227,7 +236,8 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
             std::string fill = "#bdbdbd";  // not run
             if (cell.Points > cell.NotRun) {
                 if (cell.Failed > 0) {
-                    double depth = cell.StopMargin && *cell.StopMargin < 0 ? std::min(1.0, -*cell.StopMargin / 100.0) : 0.3;
+                    double depth =
+                        cell.StopMargin && *cell.StopMargin < 0 ? std::min(1.0, -*cell.StopMargin / 100.0) : 0.3;
                     int shade = static_cast<int>(200 - 120 * depth);
                     fill = "rgb(220," + std::to_string(shade / 3) + "," + std::to_string(shade / 3) + ")";
                 } else {
@@ -244,7 +254,8 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
             if (cell.PatternMargin) tip += "; pattern margin " + Fixed(*cell.PatternMargin, 1) + " km/h";
             if (cell.Worst && cell.Worst->Result == SweepPoint::Outcome::Failed)
                 tip += "; " + cell.Worst->Failures.front();
-            if (cell.Worst && cell.Worst->Result == SweepPoint::Outcome::NotRun) tip += "; not run: " + cell.Worst->Error;
+            if (cell.Worst && cell.Worst->Result == SweepPoint::Outcome::NotRun)
+                tip += "; not run: " + cell.Worst->Error;
             svg += "<rect x=\"" + Fixed(cx, 1) + "\" y=\"" + Fixed(cy, 1) + "\" width=\"" + Fixed(cellWidth, 1) +
                    "\" height=\"" + Fixed(cellHeight, 1) + "\" fill=\"" + fill +
                    "\" stroke=\"white\" stroke-width=\"0.5\"><title>" + Escape(tip) + "</title></rect>\n";
@@ -272,8 +283,9 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
                                                           {"#bdbdbd", "not run"}};
     double lx = left;
     for (const auto& [colour, label] : legend) {
-        svg += "<rect x=\"" + Fixed(lx, 1) + "\" y=\"" + Fixed(ly, 1) + "\" width=\"12\" height=\"12\" fill=\"" + colour +
-               "\"/><text x=\"" + Fixed(lx + 16, 1) + "\" y=\"" + Fixed(ly + 10, 1) + "\">" + label + "</text>\n";
+        svg += "<rect x=\"" + Fixed(lx, 1) + "\" y=\"" + Fixed(ly, 1) + "\" width=\"12\" height=\"12\" fill=\"" +
+               colour + "\"/><text x=\"" + Fixed(lx + 16, 1) + "\" y=\"" + Fixed(ly + 10, 1) + "\">" + label +
+               "</text>\n";
         lx += 200;
     }
     svg += "</svg>\n";

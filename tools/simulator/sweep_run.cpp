@@ -40,7 +40,8 @@ std::optional<std::string> CannotRun(const Scenario& scenario) {
     for (const auto& item : scenario.Line) {
         if (item.At.Type != Trigger::Kind::Location || !std::holds_alternative<BeaconAction>(item.What)) continue;
         if (item.At.Value < scenario.Train.StartLocation)
-            return "the beacon " + (item.Label.empty() ? "of line " + std::to_string(item.Source.Line) : "'" + item.Label + "'") +
+            return "the beacon " +
+                   (item.Label.empty() ? "of line " + std::to_string(item.Source.Line) : "'" + item.Label + "'") +
                    " at " + Fixed(item.At.Value, 1) + " m lies behind the start (" +
                    Fixed(scenario.Train.StartLocation, 1) + " m)";
     }
@@ -65,7 +66,8 @@ public:
         // The configuration is read in this process, one worker after the other, before any runs.
         std::vector<PreparedModule> modules;
         for (unsigned i = 0; i < workers; ++i)
-            modules.push_back(PrepareModule(workerRoot / std::to_string(i + 1), _settings.Module, _sweep.Base.Configuration));
+            modules.push_back(
+                PrepareModule(workerRoot / std::to_string(i + 1), _settings.Module, _sweep.Base.Configuration));
         result.StopNames = StopPatternBeaconNames(_sweep.Base, modules.front().Configuration);
         _stopCount = result.StopNames.size();
 
@@ -75,7 +77,8 @@ public:
         std::mutex fatalLock;
         auto work = [&](PreparedModule& module) {
             try {
-                for (size_t index = next++; index < count; index = next++) result.Points[index] = RunPoint(index, module);
+                for (size_t index = next++; index < count; index = next++)
+                    result.Points[index] = RunPoint(index, module);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(fatalLock);
                 if (!fatal) fatal = std::current_exception();
@@ -107,12 +110,13 @@ private:
         std::string text = ExpandPoint(_sweep, index, _settings.Module, _sweep.Base.Configuration);
         auto keep = [&](const RunRecord* run, const std::vector<ExpectationResult>& results) {
             fs::create_directories(folder);
-            WriteText(folder / ".sfats-sim-output", "Written by sfats-sim; the next run into this folder replaces it.\n");
+            WriteText(folder / ".sfats-sim-output",
+                      "Written by sfats-sim; the next run into this folder replaces it.\n");
             WriteText(scenarioFile, text);
             std::string why = point.Error.empty() ? "" : "not run: " + point.Error + "\n";
             for (const auto& failure : point.Failures) why += failure + "\n";
-            WriteText(folder / "failures.txt", "Point " + std::to_string(index + 1) + ": " +
-                                                   _sweep.PointText(point.Coordinates) + "\n" + why);
+            WriteText(folder / "failures.txt",
+                      "Point " + std::to_string(index + 1) + ": " + _sweep.PointText(point.Coordinates) + "\n" + why);
             if (run) {
                 WriteText(folder / "timeline.txt", TimelineText(*run, results));
                 WriteText(folder / "frames.csv", FramesCsv(*run));
@@ -151,8 +155,8 @@ private:
             if (expectation.Passed)
                 ++point.ExpectationsMet;
             else
-                point.Failures.push_back("line " + std::to_string(expectation.Source.Line) + ": " + expectation.Source.Text +
-                                         " (" + expectation.Detail + ")");
+                point.Failures.push_back("line " + std::to_string(expectation.Source.Line) + ": " +
+                                         expectation.Source.Text + " (" + expectation.Detail + ")");
         point.Stops.resize(_stopCount);
         for (auto& measure : MeasureStopPatterns(*scenario, run)) {
             bool counts = measure.Predicted || _sweep.OverrunAfterBrakingFails || !measure.StopMargin;

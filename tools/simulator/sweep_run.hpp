@@ -25,13 +25,13 @@ struct SweepPoint {
     size_t Index = 0;
     std::vector<size_t> Coordinates;
     Outcome Result = Outcome::Passed;
-    std::string Error;                  // why the point could not run
-    size_t Expectations = 0;            // [expect] lines
+    std::string Error;        // why the point could not run
+    size_t Expectations = 0;  // [expect] lines
     size_t ExpectationsMet = 0;
-    std::vector<std::string> Failures;  // each failed expectation and stop-point verdict
+    std::vector<std::string> Failures;                     // each failed expectation and stop-point verdict
     std::vector<std::optional<StopPatternMeasure>> Stops;  // per stop-pattern beacon of the scenario
-    double HighestSpeed = 0;            // km/h
-    std::optional<std::filesystem::path> Kept;  // the point's run folder, kept because it failed
+    double HighestSpeed = 0;                               // km/h
+    std::optional<std::filesystem::path> Kept;             // the point's run folder, kept because it failed
 };
 
 struct SweepResult {
@@ -40,7 +40,7 @@ struct SweepResult {
     std::vector<std::string> StopNames;  // the scenario's stop-pattern beacons
     std::vector<SweepPoint> Points;      // in grid order
     unsigned Workers = 0;
-    double Seconds = 0;                  // wall-clock time of the runs
+    double Seconds = 0;  // wall-clock time of the runs
 
     size_t Count(SweepPoint::Outcome outcome) const;
 };

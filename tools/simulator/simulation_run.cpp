@@ -62,6 +62,7 @@ public:
         ReportLineItemsAtStart();
 
         int32_t endMs = static_cast<int32_t>(std::llround(_scenario.EndTime * 1000.0));
+        _record.Frames.reserve(static_cast<size_t>(endMs / _scenario.StepMs) + 2);
         for (int32_t time = 0;; time += _scenario.StepMs) {
             _timeMs = time;
             ApplyDue();

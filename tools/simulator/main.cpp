@@ -52,7 +52,8 @@ const char* const Usage =
     "  sfats-sim [<command>] --help | --version\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
-    "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
+    "       frame, a picture and a report page (report.html, to open in a browser) into the output\n"
+    "       folder (default: sfats-sim-out/<scenario name>).\n"
     "       Exits with 1 when an expectation of the scenario fails.\n"
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
@@ -123,6 +124,7 @@ void PrintOutputFiles(const OutputFiles& files) {
               << "Frames:   " << PathText(files.Frames) << "\n"
               << "Picture:  " << PathText(files.Picture) << "\n";
     if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    std::cout << "Report:   " << PathText(files.Report) << "\n";
     std::cout << std::flush;
 }
 
@@ -162,7 +164,7 @@ int Replay(const std::vector<std::string>& arguments) {
     settings.Module = parsed.Module;
     settings.Output = OutputFolder(parsed);
     ReplayResult result = ReplayRecording(settings);
-    OutputFiles files = WriteRunOutputs(result.Run, {});
+    OutputFiles files = WriteRunOutputs(result.Run, {}, &result);
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
     std::cout << ReplayReport(result) << std::flush;

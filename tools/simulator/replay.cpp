@@ -64,7 +64,9 @@ private:
     }
     void Differ(const char* output, size_t element, int32_t recorded, int32_t now, bool& frameDiffers) {
         if (recorded == now) return;
-        if (!_result.First) First(element == NoElement ? output : output + (" " + std::to_string(element)), recorded, now);
+        std::string name = element == NoElement ? output : output + (" " + std::to_string(element));
+        if (_difference.empty()) _difference = name + " recorded " + std::to_string(recorded) + ", now " + std::to_string(now);
+        if (!_result.First) First(name, recorded, now);
         frameDiffers = true;
     }
     static constexpr size_t NoElement = static_cast<size_t>(-1);
@@ -170,6 +172,7 @@ private:
         if (_result.Frames == 1) _firstTimeMs = call.State.Time;
 
         bool differs = false;
+        _difference.clear();
         Differ("brake", NoElement, call.Handles.Brake, now.Brake, differs);
         Differ("power", NoElement, call.Handles.Power, now.Power, differs);
         Differ("reverser", NoElement, call.Handles.Reverser, now.Reverser, differs);
@@ -188,6 +191,9 @@ private:
         frame.Returned = now;
         frame.KeysDown = _keysDown;
         Log().Frame(frame, call.PanelPassed, _panel, call.SoundPassed, _sound);
+        RecordedResults recorded = Log().Recorded(call.Handles, call.PanelLeft, call.SoundLeft);
+        recorded.Difference = _difference;
+        _result.Run.Frames.back().Recorded = std::move(recorded);
     }
 
     recording::RecordingReader _reader;
@@ -195,6 +201,7 @@ private:
     std::unique_ptr<HostModule> _host;
     std::optional<RunLog> _log;
     ElementArray _panel{}, _sound{};
+    std::string _difference;  // the frame's first differing result
     AtsHandles _ordered{};
     uint16_t _keysDown = 0;
     int32_t _lastTimeMs = 0, _firstTimeMs = 0;

@@ -13,6 +13,14 @@
 
 namespace simulator {
 
+// A replayed frame's results as the recording holds them, beside the module's new ones.
+struct RecordedResults {
+    AtsHandles Returned{};
+    int32_t WhiteLamp = 0, RedLamp = 0;  // panel values as the module left them
+    int32_t Bell = 0, Chime = 0;         // sound instructions of the frame
+    std::string Difference;              // the first result that differs, "" when the frame gives the recorded ones
+};
+
 struct FrameRecord {
     int32_t TimeMs = 0;
     double Location = 0;  // m, the train's front
@@ -28,6 +36,7 @@ struct FrameRecord {
     std::vector<int32_t> Panel;      // the values of RunRecord::WatchedPanel after the frame, in order
     std::vector<int32_t> Sound;      // the instructions of RunRecord::WatchedSound in the frame
     std::vector<bool> SoundLooping;  // whether each of them loops after the frame
+    std::optional<RecordedResults> Recorded;  // a replay's recorded results
 
     double Seconds() const { return TimeMs / 1000.0; }
 };

@@ -23,3 +23,14 @@ add_test(NAME sweep.example_stop_pattern
                  --out ${PROJECT_BINARY_DIR}/sweep-runs/stop_pattern --jobs 4)
 set_tests_properties(sweep.example_stop_pattern PROPERTIES ENVIRONMENT "WINEDEBUG=-all"
                      PASS_REGULAR_EXPRESSION "Result:   281 passed, 64 failed, 0 not run")
+
+# The sweep page in headless Chromium (tests/browser, node with playwright-core from npm): a cell's values, and
+# a failing point's run report opened from it; for Windows builds the tool runs under Wine.
+find_program(SFATS_NODE node REQUIRED)
+set(sweep_page_args --sim $<TARGET_FILE:sfats-sim> --module $<TARGET_FILE:sfats_module>
+    --sweep ${PROJECT_SOURCE_DIR}/examples/scenarios/stop_pattern.sweep --out ${PROJECT_BINARY_DIR}/sweep-page)
+if(WIN32)
+  list(APPEND sweep_page_args --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+add_test(NAME sweep.page COMMAND ${SFATS_NODE} ${PROJECT_SOURCE_DIR}/tests/browser/sweep_page_test.js ${sweep_page_args})
+set_tests_properties(sweep.page PROPERTIES ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 300 LABELS browser)

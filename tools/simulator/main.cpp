@@ -198,7 +198,8 @@ int Sweep(const std::vector<std::string>& arguments) {
     SweepResult result = RunSweep(sweep, settings);
     SweepOutputFiles files = WriteSweepOutputs(sweep, result);
     std::cout << SweepSummary(sweep, result) << "CSV:      " << PathText(files.Csv) << "\n"
-              << "Heat map: " << PathText(files.HeatMap) << "\n";
+              << "Heat map: " << PathText(files.HeatMap) << "\n"
+              << "Page:     " << PathText(files.Page) << "\n";
     if (result.Count(SweepPoint::Outcome::Passed) != result.Points.size())
         std::cout << "Kept:     " << PathText(result.Output / "points")
                   << " (each failing point's run folder; sfats-sim run <folder>/<name>.scenario repeats it)\n";

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/sweep_page.hpp"
 #include "tools/simulator/text_format.hpp"
 
 namespace simulator {
@@ -293,9 +294,10 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
 }
 
 SweepOutputFiles WriteSweepOutputs(const SweepFile& sweep, const SweepResult& result) {
-    SweepOutputFiles files{result.Output / "sweep.csv", result.Output / "heatmap.svg"};
+    SweepOutputFiles files{result.Output / "sweep.csv", result.Output / "heatmap.svg", result.Output / "sweep.html"};
     WriteText(files.Csv, SweepCsv(sweep, result));
     WriteText(files.HeatMap, SweepHeatMapSvg(sweep, result));
+    WriteText(files.Page, SweepPage(sweep, result, SweepSummary(sweep, result)));
     return files;
 }
 }  // namespace simulator

@@ -15,7 +15,9 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result);
 struct SweepOutputFiles {
     std::filesystem::path Csv;
     std::filesystem::path HeatMap;
+    std::filesystem::path Page;
 };
-// Writes sweep.csv and heatmap.svg into the sweep's folder; throws std::runtime_error naming a file it cannot write.
+// Writes sweep.csv, heatmap.svg and sweep.html (sweep_page.hpp) into the sweep's folder; throws
+// std::runtime_error naming a file it cannot write.
 SweepOutputFiles WriteSweepOutputs(const SweepFile& sweep, const SweepResult& result);
 }  // namespace simulator

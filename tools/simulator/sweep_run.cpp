@@ -14,6 +14,7 @@
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_outputs.hpp"
+#include "tools/simulator/run_report.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
 #include "tools/simulator/text_format.hpp"
@@ -121,6 +122,7 @@ private:
                 WriteText(folder / "timeline.txt", TimelineText(*run, results));
                 WriteText(folder / "frames.csv", FramesCsv(*run));
                 WriteText(folder / "picture.svg", PictureSvg(*run));
+                WriteText(folder / "report.html", RunReportPage(*run, results, nullptr));
             }
             point.Kept = folder;
         };

@@ -34,3 +34,16 @@ if(WIN32)
 endif()
 add_test(NAME sweep.page COMMAND ${SFATS_NODE} ${PROJECT_SOURCE_DIR}/tests/browser/sweep_page_test.js ${sweep_page_args})
 set_tests_properties(sweep.page PROPERTIES ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 300 LABELS browser)
+
+# The number of workers: --jobs, else SFATS_JOBS.
+set(sweep_fixture ${CMAKE_CURRENT_LIST_DIR}/../fixtures/sweep/every_point_kept.sweep)
+add_test(NAME sweep.jobs_option_wins
+         COMMAND sfats-sim sweep ${sweep_fixture} --module $<TARGET_FILE:sfats_module> --jobs 2
+                 --out ${PROJECT_BINARY_DIR}/sweep-runs/jobs_option)
+add_test(NAME sweep.jobs_from_the_environment
+         COMMAND sfats-sim sweep ${sweep_fixture} --module $<TARGET_FILE:sfats_module>
+                 --out ${PROJECT_BINARY_DIR}/sweep-runs/jobs_environment)
+set_tests_properties(sweep.jobs_option_wins PROPERTIES ENVIRONMENT "WINEDEBUG=-all;SFATS_JOBS=3"
+                     PASS_REGULAR_EXPRESSION "Points:   16 [^\n]* on 2 workers")
+set_tests_properties(sweep.jobs_from_the_environment PROPERTIES ENVIRONMENT "WINEDEBUG=-all;SFATS_JOBS=3"
+                     PASS_REGULAR_EXPRESSION "Points:   16 [^\n]* on 3 workers")

@@ -94,7 +94,7 @@ TEST(SweepFile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
          "dir/test.sweep: the scenario has no [train] section"},
         {"a grid far too large",
          Approach + "[sweep]\nstart speed = 0 to 10000 km/h step 0.01\nsignal.distance = 0 to 10000 m step 1\n",
-         "the grid has more than 10 million points"},
+         "the grid has more than a million points"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

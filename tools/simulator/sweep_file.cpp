@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // A grid larger than this is a mistake in the file, not a sweep to run.
-constexpr double MaximumPoints = 10'000'000;
+constexpr double MaximumPoints = 1'000'000;
 
 std::string Lower(std::string_view text) {
     std::string result(text);
@@ -175,7 +175,7 @@ void ReadAxisValues(SweepAxis& axis, std::string_view text, Units units, bool al
         if (step <= 0) Fail(axis.Source, "the step of a range must be more than 0: " + Quoted(Trim(part)));
         if (to < from) Fail(axis.Source, "a range must not end below its start: " + Quoted(Trim(part)));
         double count = std::floor((to - from) / step + 1e-9) + 1;
-        if (count > MaximumPoints) Fail(axis.Source, "the range has more than 10 million values");
+        if (count > MaximumPoints) Fail(axis.Source, "the range has more than a million values");
         for (double i = 0; i < count; ++i) add(from + i * step);
     }
 }
@@ -355,7 +355,7 @@ public:
         for (const auto& axis : _sweep.Axes) points *= static_cast<double>(axis.Values.size());
         if (points > MaximumPoints)
             Fail(SourceLine{_shownName, 0, ""},
-                 "the grid has more than 10 million points (" + SweepNumber(points) + ")");
+                 "the grid has more than a million points (" + SweepNumber(points) + ")");
         return std::move(_sweep);
     }
 

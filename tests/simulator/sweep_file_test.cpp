@@ -93,8 +93,10 @@ TEST(SweepFile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
          "[vehicle]\nbrake notches = 8\npower notches = 2\n[sweep]\nstart speed = 20 km/h\n",
          "dir/test.sweep: the scenario has no [train] section"},
         {"a grid far too large",
-         Approach + "[sweep]\nstart speed = 0 to 10000 km/h step 0.01\nsignal.distance = 0 to 10000 m step 1\n",
+         Approach + "[sweep]\nstart speed = 0 to 1000 km/h step 0.1\nsignal.distance = 0 to 10000 m step 1\n",
          "the grid has more than a million points"},
+        {"a range far too long", Approach + "[sweep]\nstart speed = 0 to 1000000 km/h step 0.5\n",
+         at + "the range has more than a million values"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

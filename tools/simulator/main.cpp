@@ -18,6 +18,7 @@
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_module.hpp"
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
@@ -45,7 +46,7 @@ const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
-    "  sfats-sim replay <recording> [--module <module file>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim replay <recording> [--module <module file>] [--configuration <folder>] [--out <folder>] [--quiet]\n"
     "  sfats-sim sweep <sweep file> [--module <module file>] [--out <folder>] [--jobs <n>]\n"
     "  sfats-sim suggest-table --deceleration <km/h/s> [--margin <m>] [--reaction <s>] [--step <m>]\n"
     "                          [--length <m>] [--frame-step <ms>] [--out <folder>]\n"
@@ -54,7 +55,9 @@ const char* const Usage =
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
     "       frame, a picture and a report page (report.html, to open in a browser) into the output\n"
     "       folder (default: sfats-sim-out/<scenario name>).\n"
-    "       Exits with 1 when an expectation of the scenario fails.\n"
+    "       The module: --module, else the scenario's [run] module, else SfAts.dll in the\n"
+    "       configuration folder, else the one beside sfats-sim. Exits with 1 when an expectation\n"
+    "       of the scenario fails.\n"
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
@@ -62,10 +65,13 @@ const char* const Usage =
     "       on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
-    "       and compares the module's results with the recorded ones. Exits with 1 at a difference.\n"
+    "       and compares the module's results with the recorded ones: the first difference and a\n"
+    "       summary per output, also as differences.csv. --configuration drives a copy of the module\n"
+    "       inside a copy of that folder. Exits with 1 at a difference.\n"
     "sweep  runs the scenario of the sweep file once for every point of the grid that its [sweep]\n"
-    "       axes span, on --jobs workers (default: SFATS_JOBS, else every core); writes sweep.csv, a\n"
-    "       heat map and the run folder of every failing point (default: sfats-sim-out/<name>).\n"
+    "       axes span, on --jobs workers (default: SFATS_JOBS, else every core), the module chosen as\n"
+    "       for run; writes sweep.csv, a heat map (heatmap.svg, sweep.html) and the run folder of every\n"
+    "       failing point (default: sfats-sim-out/<name>).\n"
     "       Exits with 1 when a point fails an expectation or lets a train overrun a stop point.\n"
     "suggest-table writes a stop-pattern table that stops a train of the given emergency\n"
     "       deceleration before the stop point, with a sweep file that proves it (default folder:\n"
@@ -89,12 +95,12 @@ fs::path DefaultModule() {
 
 // The arguments of run and replay: one input file, the module, the output folder, --quiet.
 struct RunArguments {
-    std::optional<fs::path> Input, Module, Output;
+    std::optional<fs::path> Input, Module, Output, Configuration;
     bool Quiet = false;
 };
 
 RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const std::string& command,
-                               const std::string& inputName) {
+                               const std::string& inputName, bool takesConfiguration = false) {
     RunArguments parsed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -105,6 +111,7 @@ RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const 
         if (argument == "--module") parsed.Module = platform::PathFromUtf8(value());
         else if (argument == "--out") parsed.Output = platform::PathFromUtf8(value());
         else if (argument == "--quiet") parsed.Quiet = true;
+        else if (argument == "--configuration" && takesConfiguration) parsed.Configuration = platform::PathFromUtf8(value());
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
         else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
         else parsed.Input = platform::PathFromUtf8(argument);
@@ -133,7 +140,10 @@ int Run(const std::vector<std::string>& arguments) {
     const fs::path& scenarioFile = *parsed.Input;
     Scenario scenario = LoadScenario(scenarioFile);
     RunSettings settings;
-    settings.Module = fs::absolute(parsed.Module ? *parsed.Module : scenario.Module ? *scenario.Module : DefaultModule());
+    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule());
+    settings.Module = module.File;
+    settings.ModuleOrigin = module.Origin;
+    settings.Notes = module.Notes;
     settings.Output = OutputFolder(parsed);
     RunRecord run = RunScenario(scenario, settings);
     std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);
@@ -158,15 +168,18 @@ int Run(const std::vector<std::string>& arguments) {
 }
 
 int Replay(const std::vector<std::string>& arguments) {
-    RunArguments parsed = ParseRunArguments(arguments, "replay", "recording");
+    RunArguments parsed = ParseRunArguments(arguments, "replay", "recording", true);
     ReplaySettings settings;
     settings.Recording = *parsed.Input;
     settings.Module = parsed.Module;
     settings.Output = OutputFolder(parsed);
+    settings.Configuration = parsed.Configuration;
     ReplayResult result = ReplayRecording(settings);
     OutputFiles files = WriteRunOutputs(result.Run, {}, &result);
+    fs::path differences = WriteDifferences(result);
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
+    std::cout << "Differences: " << PathText(differences) << "\n";
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;
 }
@@ -191,8 +204,9 @@ int Sweep(const std::vector<std::string>& arguments) {
     if (parsed.Quiet) throw UsageError("unknown option --quiet");
     SweepFile sweep = LoadSweepFile(*parsed.Input);
     SweepSettings settings;
-    settings.Module = fs::absolute(parsed.Module ? *parsed.Module : sweep.Base.Module ? *sweep.Base.Module : DefaultModule())
-                          .lexically_normal();
+    RunModule module = ChooseRunModule(parsed.Module, sweep.Base.Module, sweep.Base.Configuration, DefaultModule());
+    for (const auto& note : module.Notes) std::cout << "Module:   " << note << "\n";
+    settings.Module = fs::absolute(module.File).lexically_normal();
     settings.Output = OutputFolder(parsed);
     settings.Jobs = SweepJobs(jobs);
     SweepResult result = RunSweep(sweep, settings);

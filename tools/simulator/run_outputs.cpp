@@ -29,7 +29,7 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
     std::string text;
     text += (run.FromRecording ? "Recording: " : "Scenario:  ") + PathText(run.ScenarioFile) + "\n";
     if (!run.Title.empty()) text += "           " + run.Title + "\n";
-    text += "Module:    " + PathText(run.ModuleSource) + "\n";
+    text += "Module:    " + PathText(run.ModuleSource) + (run.ModuleOrigin.empty() ? "" : " (" + run.ModuleOrigin + ")") + "\n";
     text += "Run as:    " + PathText(run.ModuleCopy) + "\n";
     text += "Vehicle:   " + std::to_string(run.Vehicle.BrakeNotches) + " brake notches (emergency " +
             std::to_string(run.Vehicle.BrakeNotches + 1) + "), " + std::to_string(run.Vehicle.PowerNotches) +
@@ -49,7 +49,9 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
                 Padded(Fixed(last.Speed, 1), 7) + " km/h  end of the run (" + std::to_string(run.Frames.size()) +
                 " frames)\n";
     }
-    if (results.empty()) {
+    if (run.FromRecording) {
+        if (!run.Closing.empty()) text += "\n" + run.Closing;
+    } else if (results.empty()) {
         text += "\nExpectations: none (the scenario has no [expect] section, so the run checks nothing)\n";
     } else {
         size_t failed = 0;

@@ -71,11 +71,19 @@ struct SpeedCheck {
     bool Reached() const { return Speed >= Limit; }
 };
 
+// Where a replay's results first differ from the recorded ones.
+struct DifferenceMark {
+    int32_t TimeMs = 0;
+    double Location = 0;
+    std::string Text;  // the output, as the summary names it
+};
+
 struct RunRecord {
     std::filesystem::path ScenarioFile;  // or the recording a replay plays
     bool FromRecording = false;
     std::string Title;
     std::filesystem::path ModuleSource;  // the module file given
+    std::string ModuleOrigin;            // how it was chosen ("--module", ...), empty when not told
     std::filesystem::path ModuleCopy;    // SfAts.dll in the run folder
     std::filesystem::path RunFolder;
     AtsVehicleSpec Vehicle{};
@@ -86,6 +94,8 @@ struct RunRecord {
     std::vector<BeaconPass> Beacons;
     std::vector<SpeedCheck> Checks;
     std::vector<int32_t> WatchedPanel, WatchedSound;  // element numbers, from the scenario
+    std::optional<DifferenceMark> FirstDifference;    // a replay's, drawn in the picture
+    std::string Closing;  // a replay's summary, which ends its timeline in place of the expectations
 };
 
 // Fills frame's values of the watched elements from the arrays after the frame

@@ -3,6 +3,8 @@
 // drives it frame by frame, the train model following the handles it returns.
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tools/host/host_module.hpp"
 #include "tools/simulator/module_configuration.hpp"
@@ -13,6 +15,8 @@ namespace simulator {
 struct RunSettings {
     std::filesystem::path Module;  // the module file to run (SfAts.so, SfAts.dll)
     std::filesystem::path Output;  // the run folder (run_folder.hpp)
+    std::string ModuleOrigin;         // why this module (run_module.hpp), for the timeline
+    std::vector<std::string> Notes;   // told at the start of the timeline
 };
 
 // A module ready for runs: copied with its configuration into a run folder,
@@ -32,9 +36,10 @@ struct PreparedModule {
 PreparedModule PrepareModule(const std::filesystem::path& output, const std::filesystem::path& moduleFile,
                              const std::filesystem::path& configuration);
 
-// One run on a prepared module; its outputs belong in output (the record's
-// RunFolder), which the run itself does not touch.
-RunRecord RunScenario(const Scenario& scenario, PreparedModule& module, const std::filesystem::path& output);
+// One run on a prepared module; its outputs belong in settings.Output (the
+// record's RunFolder), which the run itself does not touch. settings.Module is
+// not used: the prepared module is the one run.
+RunRecord RunScenario(const Scenario& scenario, PreparedModule& module, const RunSettings& settings);
 
 // PrepareModule in settings.Output, then the run. Throws std::runtime_error
 // when the run folder cannot be made or the module cannot be loaded.

@@ -13,6 +13,7 @@
 
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_module.hpp"
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/run_report.hpp"
 #include "tools/simulator/scenario_parser.hpp"
@@ -70,6 +71,8 @@ public:
             modules.push_back(
                 PrepareModule(workerRoot / std::to_string(i + 1), _settings.Module, _sweep.Base.Configuration));
         result.StopNames = StopPatternBeaconNames(_sweep.Base, modules.front().Configuration);
+        // Every point names the module in its [run] section, so a run of the point alone tells it that way.
+        _moduleOrigin = ChooseRunModule(std::nullopt, _settings.Module, _sweep.Base.Configuration, _settings.Module).Origin;
         _stopCount = result.StopNames.size();
 
         auto started = std::chrono::steady_clock::now();
@@ -144,7 +147,10 @@ private:
         }
         RunRecord run;
         try {
-            run = RunScenario(*scenario, module, folder);
+            RunSettings settings;
+            settings.Output = folder;
+            settings.ModuleOrigin = _moduleOrigin;
+            run = RunScenario(*scenario, module, settings);
         } catch (const std::exception& error) {
             point.Result = SweepPoint::Outcome::NotRun;
             point.Error = error.what();
@@ -175,6 +181,7 @@ private:
     const SweepFile& _sweep;
     const SweepSettings& _settings;
     size_t _stopCount = 0;
+    std::string _moduleOrigin;
 };
 }  // namespace
 

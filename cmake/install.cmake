@@ -12,7 +12,7 @@
 install(FILES $<TARGET_FILE:sfats_module> DESTINATION module)
 install(FILES module/release/PluginParameters.txt module/release/stop_pattern.txt DESTINATION module)
 install(TARGETS sfats-sim sfats-host RUNTIME DESTINATION tools)
-file(GLOB sfats_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+file(GLOB sfats_docs ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES README.md LICENSE CHANGES.md ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES DESTINATION .)
 install(FILES ${sfats_docs} DESTINATION docs)
 install(DIRECTORY examples/scenarios/ DESTINATION scenarios)

@@ -352,7 +352,7 @@ const cases = {
     const strips = await page.evaluate(() => SfAtsReport.state.plots.strips.series.slice(1).map((s) => s.label));
     for (const name of Overlaid) check(strips.includes(name + " (recorded)"), `no recorded ${name} beside the new one`);
     const first = page.locator("#differences tr.pick").first();
-    check((await first.locator("td").first().textContent()).startsWith(frame + "–"), "the first differing stretch does not start at frame " + frame);
+    check((await first.locator("td").nth(1).textContent()) === String(frame), "the first output in the list does not differ first at frame " + frame);
     await first.click();
     const shown = await view(page);
     check(Math.abs((shown.min + shown.max) / 2 - seconds) < 0.001, `the view is not centred on the first difference at ${seconds} s`);

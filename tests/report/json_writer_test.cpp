@@ -18,7 +18,11 @@ TEST(JsonWriter, StringsAreEscapedForJsonAndForAScriptElement) {
         {"plain", "bell on", "\"bell on\""},
         {"quotes and backslashes", "a \"b\" c:\\d", "\"a \\\"b\\\" c:\\\\d\""},
         {"line breaks and tabs", "a\nb\r\tc", "\"a\\nb\\r\\tc\""},
-        {"other control characters", std::string("a\x01" "b\x1f", 4), "\"a\\u0001b\\u001f\""},
+        {"other control characters",
+         std::string("a\x01"
+                     "b\x1f",
+                     4),
+         "\"a\\u0001b\\u001f\""},
         {"the end of a script element", "x</script><!--", "\"x\\u003c/script>\\u003c!--\""},
         {"UTF-8 passes unchanged", "定義.txt", "\"定義.txt\""},
     };
@@ -35,8 +39,8 @@ TEST(JsonWriter, NumbersInFixedNotation) {
         const char* Text;
     };
     const Case cases[] = {
-        {12.5, 2, "12.5"}, {12.0, 2, "12"}, {-0.001, 2, "0"}, {0.0, 3, "0"}, {-3.456, 2, "-3.46"},
-        {1e9, 1, "1000000000"}, {613.5, 0, "614"},
+        {12.5, 2, "12.5"},    {12.0, 2, "12"},        {-0.001, 2, "0"},  {0.0, 3, "0"},
+        {-3.456, 2, "-3.46"}, {1e9, 1, "1000000000"}, {613.5, 0, "614"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -50,9 +54,19 @@ TEST(JsonWriter, NumbersInFixedNotation) {
 TEST(JsonWriter, CommasBetweenValuesAndMembers) {
     JsonWriter json;
     json.BeginObject()
-        .Key("a").Integer(-1)
-        .Key("b").BeginArray().Bool(true).Null().BeginObject().EndObject().BeginArray().EndArray().EndArray()
-        .Key("c").String("x")
+        .Key("a")
+        .Integer(-1)
+        .Key("b")
+        .BeginArray()
+        .Bool(true)
+        .Null()
+        .BeginObject()
+        .EndObject()
+        .BeginArray()
+        .EndArray()
+        .EndArray()
+        .Key("c")
+        .String("x")
         .EndObject();
     EXPECT_EQ(json.Text(), "{\"a\":-1,\"b\":[true,null,{},[]],\"c\":\"x\"}");
 }

@@ -52,11 +52,14 @@ TEST(RunReport, FramesStripsAndEventsOfARun) {
     EXPECT_NE(data.find("{\"name\":\"key S\",\"group\":\"keys\",\"changes\":\"0,0,2,1,1,0\"}"), std::string::npos);
     EXPECT_NE(data.find("{\"name\":\"key B1\",\"group\":\"keys\",\"changes\":\"0,0,6,1,1,0\"}"), std::string::npos);
     EXPECT_EQ(data.find("\"key A1\""), std::string::npos);
-    EXPECT_NE(data.find("{\"name\":\"panel 77\",\"group\":\"elements\",\"changes\":\"0,0,1,1,1,2,1,3,1,4,1,5,1,6,1,7\"}"),
-              std::string::npos);
+    EXPECT_NE(
+        data.find("{\"name\":\"panel 77\",\"group\":\"elements\",\"changes\":\"0,0,1,1,1,2,1,3,1,4,1,5,1,6,1,7\"}"),
+        std::string::npos);
     EXPECT_EQ(data.find("\"recorded\""), std::string::npos);  // only a replay has recorded results
-    EXPECT_NE(data.find("\"events\":[{\"t\":150,\"location\":101.5,\"speed\":36,\"kind\":\"module\",\"text\":\"red lamp on\"}]"),
-              std::string::npos);
+    EXPECT_NE(
+        data.find(
+            "\"events\":[{\"t\":150,\"location\":101.5,\"speed\":36,\"kind\":\"module\",\"text\":\"red lamp on\"}]"),
+        std::string::npos);
     EXPECT_EQ(data.find("\"replay\""), std::string::npos);
 }
 
@@ -70,10 +73,13 @@ TEST(RunReport, WhyLoadFails) {
     RunRecord run = ShortRun();
     EXPECT_NE(RunReportData(run, {}, nullptr).find("\"loadError\":null"), std::string::npos);
     run.Configuration.Findings.push_back(Finding{Finding::Level::Warning, "a warning", ""});
-    run.Configuration.Findings.push_back(Finding{Finding::Level::Error, "StStopPatternTablePath is missing", "P.txt:2"});
-    EXPECT_EQ(Between(RunReportData(run, {}, nullptr), "\"loadError\":\"", "\""), "P.txt:2: StStopPatternTablePath is missing");
+    run.Configuration.Findings.push_back(
+        Finding{Finding::Level::Error, "StStopPatternTablePath is missing", "P.txt:2"});
+    EXPECT_EQ(Between(RunReportData(run, {}, nullptr), "\"loadError\":\"", "\""),
+              "P.txt:2: StStopPatternTablePath is missing");
     run.Configuration.LoadError = "AtsStorage: The file does not exist: x.csv";
-    EXPECT_EQ(Between(RunReportData(run, {}, nullptr), "\"loadError\":\"", "\""), "AtsStorage: The file does not exist: x.csv");
+    EXPECT_EQ(Between(RunReportData(run, {}, nullptr), "\"loadError\":\"", "\""),
+              "AtsStorage: The file does not exist: x.csv");
 }
 
 TEST(RunReport, ReplayWithRecordedResultsAndDifferingStretches) {
@@ -83,6 +89,24 @@ TEST(RunReport, ReplayWithRecordedResultsAndDifferingStretches) {
     replay.DifferingFrames = 3;
     replay.First = ReplayDifference{3, 100, 101, "brake", 0, 9};
     replay.Notes.push_back("the recording ends without Dispose");
+    OutputDifference brake;
+    brake.Output = "brake";
+    brake.First = *replay.First;
+    brake.RecordedText = "0";
+    brake.NowText = "emergency brake";
+    brake.Frames = 3;
+    brake.Stretches = {{3, 4}, {7, 7}};
+    OutputDifference lamp;
+    lamp.Type = OutputDifference::Kind::Panel;
+    lamp.Output = "panel element 1 (RedLamp)";
+    lamp.First = ReplayDifference{4, 150, 101.5, lamp.Output, 1, 0};
+    lamp.Frames = 2;
+    lamp.Stretches = {{4, 5}};
+    OutputDifference version;
+    version.Type = OutputDifference::Kind::PluginVersion;
+    version.Output = "the result of GetPluginVersion";
+    version.Stretches = {{1, 1}};  // calls, not frames: no mark
+    replay.Differences = {brake, lamp, version};
     for (size_t i = 0; i < run.Frames.size(); ++i) {
         RecordedResults recorded;
         recorded.RedLamp = run.Frames[i].RedLamp;
@@ -90,20 +114,27 @@ TEST(RunReport, ReplayWithRecordedResultsAndDifferingStretches) {
         recorded.Returned.Brake = differs ? 0 : run.Frames[i].Returned.Brake;
         run.Frames[i].Returned.Brake = differs ? 9 : 0;
         run.Frames[i].EmergencyBrake = differs;
-        recorded.Difference = differs ? "brake recorded 0, now 9" : "";
         run.Frames[i].Recorded = recorded;
     }
     std::string data = RunReportData(run, {}, &replay);
     EXPECT_NE(data.find("\"kind\":\"replay\""), std::string::npos);
     EXPECT_NE(data.find("\"notes\":[\"the recording ends without Dispose\"]"), std::string::npos);
-    EXPECT_NE(data.find("{\"name\":\"brake\",\"group\":\"handles\",\"changes\":\"0,0,2,9,2,0,2,9,1,0\",\"recorded\":\"0,0\"}"),
+    EXPECT_NE(
+        data.find(
+            "{\"name\":\"brake\",\"group\":\"handles\",\"changes\":\"0,0,2,9,2,0,2,9,1,0\",\"recorded\":\"0,0\"}"),
+        std::string::npos);
+    EXPECT_NE(data.find("{\"name\":\"emergency "
+                        "brake\",\"group\":\"handles\",\"changes\":\"0,0,2,1,2,0,2,1,1,0\",\"recorded\":\"0,0\"}"),
               std::string::npos);
-    EXPECT_NE(data.find("{\"name\":\"emergency brake\",\"group\":\"handles\",\"changes\":\"0,0,2,1,2,0,2,1,1,0\",\"recorded\":\"0,0\"}"),
+    EXPECT_NE(
+        data.find("\"first\":{\"frame\":3,\"t\":100,\"location\":101,\"output\":\"brake\",\"recorded\":0,\"now\":9}"),
+        std::string::npos);
+    // The summary per output; the marks join the stretches of every output.
+    EXPECT_NE(data.find("\"outputs\":[{\"output\":\"brake\",\"frames\":3,\"first\":{\"frame\":3,\"t\":100,"
+                        "\"location\":101,\"recorded\":\"0\",\"now\":\"emergency brake\"},\"stretches\":2},"
+                        "{\"output\":\"panel element 1 (RedLamp)\",\"frames\":2,"),
               std::string::npos);
-    EXPECT_NE(data.find("\"first\":{\"frame\":3,\"t\":100,\"location\":101,\"output\":\"brake\",\"recorded\":0,\"now\":9}"),
-              std::string::npos);
-    EXPECT_NE(data.find("\"stretches\":[{\"from\":3,\"to\":4,\"text\":\"brake recorded 0, now 9\"},"
-                        "{\"from\":7,\"to\":7,\"text\":\"brake recorded 0, now 9\"}],\"stretchesLeftOut\":0"),
+    EXPECT_NE(data.find("\"stretches\":[{\"from\":3,\"to\":5},{\"from\":7,\"to\":7}],\"stretchesLeftOut\":0"),
               std::string::npos);
 }
 

@@ -25,7 +25,10 @@ TEST(SeriesEncoding, SampledSeriesAsDifferencesWithRuns) {
         {"negative steps", {0, -3, -6, -2}, 1, "0,-3*2,4"},
         {"no differences", {5, 6, 8}, 0, "5,6,8"},
         {"a steady speed's location is zeros in order 2", {1000, 1033, 1066, 1099, 1132}, 2, "1000,-967,0*3"},
-        {"values at the edge of 32 bits", {2147483647, -2147483648LL, 2147483647}, 1, "2147483647,-4294967295,4294967295"},
+        {"values at the edge of 32 bits",
+         {2147483647, -2147483648LL, 2147483647},
+         1,
+         "2147483647,-4294967295,4294967295"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

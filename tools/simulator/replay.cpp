@@ -81,6 +81,7 @@ public:
         run.FromRecording = true;
         run.ModuleSource = module;
         run.ModuleOrigin = settings.Module ? "--module" : "the recorded module";
+        run.RecordedModule = recorded;
         run.RunFolder = settings.Output;
         std::string recordedText = recorded.empty() ? std::string("a module the recording does not name") : recorded;
         if (settings.Configuration) {

@@ -37,7 +37,7 @@ public:
     // the module left them) at the elements of this run.
     RecordedResults Recorded(const AtsHandles& returned, const ElementArray& panel, const ElementArray& sound) const {
         return RecordedResults{returned, Read(panel, _whiteLamp), Read(panel, _redLamp), Read(sound, _bell),
-                               Read(sound, _chime), {}};
+                               Read(sound, _chime)};
     }
 
     // The element's value, 0 for -1 (the module has no such element).

@@ -18,7 +18,6 @@ struct RecordedResults {
     AtsHandles Returned{};
     int32_t WhiteLamp = 0, RedLamp = 0;  // panel values as the module left them
     int32_t Bell = 0, Chime = 0;         // sound instructions of the frame
-    std::string Difference;              // the first result that differs, "" when the frame gives the recorded ones
 };
 
 struct FrameRecord {
@@ -85,6 +84,7 @@ struct RunRecord {
     std::filesystem::path ModuleSource;  // the module file given
     std::string ModuleOrigin;            // how it was chosen ("--module", ...), empty when not told
     std::filesystem::path ModuleCopy;    // SfAts.dll in the run folder
+    std::string RecordedModule;          // a replay: the module the recording names, as it names it
     std::filesystem::path RunFolder;
     AtsVehicleSpec Vehicle{};
     int32_t StepMs = 0;

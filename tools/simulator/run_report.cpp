@@ -1,5 +1,6 @@
 #include "tools/simulator/run_report.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -13,7 +14,7 @@ namespace simulator {
 namespace {
 using report::JsonWriter;
 
-// Differing stretches listed at most; a replay that differs on and off in every
+// Differing stretches marked at most; a replay that differs on and off in every
 // other frame would otherwise fill the page with them.
 constexpr size_t MaximumStretches = 2000;
 
@@ -38,7 +39,7 @@ struct StripSource {
     std::string Group;
     std::function<int64_t(const FrameRecord&)> Value;
     std::function<int64_t(const RecordedResults&)> Recorded = nullptr;  // its recorded value in a replay
-    bool Sound = false;  // the values are sound instructions
+    bool Sound = false;                                                 // the values are sound instructions
 };
 
 std::vector<StripSource> Strips(const RunRecord& run) {
@@ -51,12 +52,14 @@ std::vector<StripSource> Strips(const RunRecord& run) {
         {"chime on", "sounds", [](const FrameRecord& f) { return f.ChimeOn ? 1 : 0; }},
         {"bell", "sounds", [](const FrameRecord& f) { return f.Bell; }, [](const RecordedResults& r) { return r.Bell; },
          true},
-        {"chime", "sounds", [](const FrameRecord& f) { return f.Chime; }, [](const RecordedResults& r) { return r.Chime; },
-         true},
+        {"chime", "sounds", [](const FrameRecord& f) { return f.Chime; },
+         [](const RecordedResults& r) { return r.Chime; }, true},
         {"chime left", "sounds", [](const FrameRecord& f) { return f.ChimeLeft; }, nullptr, true},
         {"chime right", "sounds", [](const FrameRecord& f) { return f.ChimeRight; }, nullptr, true},
         {"emergency brake", "handles", [](const FrameRecord& f) { return f.EmergencyBrake ? 1 : 0; },
-         [emergency = run.Vehicle.BrakeNotches + 1](const RecordedResults& r) { return r.Returned.Brake == emergency ? 1 : 0; }},
+         [emergency = run.Vehicle.BrakeNotches + 1](const RecordedResults& r) {
+             return r.Returned.Brake == emergency ? 1 : 0;
+         }},
         {"brake", "handles", [](const FrameRecord& f) { return f.Returned.Brake; },
          [](const RecordedResults& r) { return r.Returned.Brake; }},
         {"power", "handles", [](const FrameRecord& f) { return f.Returned.Power; },
@@ -72,8 +75,8 @@ std::vector<StripSource> Strips(const RunRecord& run) {
     for (const auto& frame : run.Frames) held |= frame.KeysDown;
     for (int32_t key = 0; key < AtsKeyCount; ++key)
         if (held & (1u << key))
-            strips.push_back({"key " + KeyName(key), "keys",
-                              [key](const FrameRecord& f) { return (f.KeysDown >> key) & 1; }});
+            strips.push_back(
+                {"key " + KeyName(key), "keys", [key](const FrameRecord& f) { return (f.KeysDown >> key) & 1; }});
     strips.push_back({"line A4", "lines", [](const FrameRecord& f) { return f.LineA4; }});
     strips.push_back({"line E4", "lines", [](const FrameRecord& f) { return f.LineE4; }});
     for (size_t i = 0; i < run.WatchedPanel.size(); ++i)
@@ -131,13 +134,20 @@ void WriteChecks(JsonWriter& json, const RunRecord& run) {
                            : check.Type == SpeedCheck::Kind::Point     ? "point speed check"
                                                                        : "immediate speed check";
         json.BeginObject()
-            .Key("kind").String(kind)
-            .Key("t").Integer(CheckTime(run, check))
-            .Key("location").Number(check.Location, 2)
-            .Key("beaconLocation").Number(check.BeaconLocation, 2)
-            .Key("limit").Number(check.Limit, 2)
-            .Key("speed").Number(check.Speed, 2)
-            .Key("reached").Bool(check.Reached());
+            .Key("kind")
+            .String(kind)
+            .Key("t")
+            .Integer(CheckTime(run, check))
+            .Key("location")
+            .Number(check.Location, 2)
+            .Key("beaconLocation")
+            .Number(check.BeaconLocation, 2)
+            .Key("limit")
+            .Number(check.Limit, 2)
+            .Key("speed")
+            .Number(check.Speed, 2)
+            .Key("reached")
+            .Bool(check.Reached());
         if (check.Type == SpeedCheck::Kind::StopPattern) {
             json.Key("stopPoint").Number(check.StopPoint, 2).Key("curve").BeginArray();
             for (const auto& point : check.Curve) json.Number(point.Distance, 2).Number(point.Speed, 2);
@@ -148,45 +158,82 @@ void WriteChecks(JsonWriter& json, const RunRecord& run) {
     json.EndArray();
 }
 
-void WriteReplay(JsonWriter& json, const RunRecord& run, const ReplayResult& replay) {
-    json.Key("replay").BeginObject()
-        .Key("frames").Integer(static_cast<int64_t>(replay.Frames))
-        .Key("differingFrames").Integer(static_cast<int64_t>(replay.DifferingFrames));
+void WriteReplay(JsonWriter& json, const ReplayResult& replay) {
+    json.Key("replay")
+        .BeginObject()
+        .Key("frames")
+        .Integer(static_cast<int64_t>(replay.Frames))
+        .Key("differingFrames")
+        .Integer(static_cast<int64_t>(replay.DifferingFrames));
     json.Key("first");
     if (replay.First) {
         const ReplayDifference& first = *replay.First;
         json.BeginObject()
-            .Key("frame").Integer(static_cast<int64_t>(first.Frame))
-            .Key("t").Integer(first.TimeMs)
-            .Key("location").Number(first.Location, 2)
-            .Key("output").String(first.Output)
-            .Key("recorded").Integer(first.Recorded)
-            .Key("now").Integer(first.Now)
+            .Key("frame")
+            .Integer(static_cast<int64_t>(first.Frame))
+            .Key("t")
+            .Integer(first.TimeMs)
+            .Key("location")
+            .Number(first.Location, 2)
+            .Key("output")
+            .String(first.Output)
+            .Key("recorded")
+            .Integer(first.Recorded)
+            .Key("now")
+            .Integer(first.Now)
             .EndObject();
     } else {
         json.Null();
     }
-    // Each stretch of differing frames, by the frame numbers of the replay (from 1).
-    json.Key("stretches").BeginArray();
-    size_t stretches = 0;
-    for (size_t i = 0; i < run.Frames.size();) {
-        const auto& recorded = run.Frames[i].Recorded;
-        if (!recorded || recorded->Difference.empty()) {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < run.Frames.size() && run.Frames[end].Recorded && !run.Frames[end].Recorded->Difference.empty()) ++end;
-        if (++stretches <= MaximumStretches)
-            json.BeginObject()
-                .Key("from").Integer(static_cast<int64_t>(i + 1))
-                .Key("to").Integer(static_cast<int64_t>(end))
-                .Key("text").String(recorded->Difference)
-                .EndObject();
-        i = end;
+    // The summary per output, in the order they first differ; frames count from 1 as in the text report.
+    std::vector<std::pair<uint64_t, uint64_t>> all;
+    json.Key("outputs").BeginArray();
+    for (const auto& output : replay.Differences) {
+        json.BeginObject()
+            .Key("output")
+            .String(output.Output)
+            .Key("frames")
+            .Integer(static_cast<int64_t>(output.Frames))
+            .Key("first")
+            .BeginObject()
+            .Key("frame")
+            .Integer(static_cast<int64_t>(output.First.Frame))
+            .Key("t")
+            .Integer(output.First.TimeMs)
+            .Key("location")
+            .Number(output.First.Location, 2)
+            .Key("recorded")
+            .String(output.RecordedText)
+            .Key("now")
+            .String(output.NowText)
+            .EndObject()
+            .Key("stretches")
+            .Integer(static_cast<int64_t>(output.Stretches.size()))
+            .EndObject();
+        if (output.Type != OutputDifference::Kind::PluginVersion)
+            all.insert(all.end(), output.Stretches.begin(), output.Stretches.end());
     }
     json.EndArray();
-    json.Key("stretchesLeftOut").Integer(static_cast<int64_t>(stretches > MaximumStretches ? stretches - MaximumStretches : 0));
+    // Every stretch of frames in which some output differs, for the marks on the plots.
+    std::sort(all.begin(), all.end());
+    std::vector<std::pair<uint64_t, uint64_t>> merged;
+    for (const auto& stretch : all) {
+        if (!merged.empty() && stretch.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, stretch.second);
+        else
+            merged.push_back(stretch);
+    }
+    json.Key("stretches").BeginArray();
+    for (size_t i = 0; i < merged.size() && i < MaximumStretches; ++i)
+        json.BeginObject()
+            .Key("from")
+            .Integer(static_cast<int64_t>(merged[i].first))
+            .Key("to")
+            .Integer(static_cast<int64_t>(merged[i].second))
+            .EndObject();
+    json.EndArray();
+    json.Key("stretchesLeftOut")
+        .Integer(static_cast<int64_t>(merged.size() > MaximumStretches ? merged.size() - MaximumStretches : 0));
     json.Key("otherDifferences").Integer(static_cast<int64_t>(replay.OtherDifferences));
     json.EndObject();
 }
@@ -196,31 +243,49 @@ std::string RunReportData(const RunRecord& run, const std::vector<ExpectationRes
                           const ReplayResult* replay) {
     JsonWriter json;
     json.BeginObject()
-        .Key("format").Integer(1)
-        .Key("kind").String(replay ? "replay" : "run")
-        .Key("source").String(RelativePath(run.ScenarioFile, run.RunFolder))
-        .Key("title").String(run.Title)
-        .Key("module").String(RelativePath(run.ModuleCopy, run.RunFolder))
-        .Key("vehicle").BeginObject()
-        .Key("brakeNotches").Integer(run.Vehicle.BrakeNotches)
-        .Key("powerNotches").Integer(run.Vehicle.PowerNotches)
-        .Key("emergency").Integer(run.Vehicle.BrakeNotches + 1)
+        .Key("format")
+        .Integer(1)
+        .Key("kind")
+        .String(replay ? "replay" : "run")
+        .Key("source")
+        .String(RelativePath(run.ScenarioFile, run.RunFolder))
+        .Key("title")
+        // A replay's own title names the modules by their full paths, which differ from platform to platform.
+        .String(!replay ? run.Title
+                : run.RecordedModule.empty() ? "Recorded with a module the recording does not name"
+                                             : "Recorded with " + run.RecordedModule)
+        .Key("module")
+        .String(RelativePath(run.ModuleCopy, run.RunFolder))
+        .Key("vehicle")
+        .BeginObject()
+        .Key("brakeNotches")
+        .Integer(run.Vehicle.BrakeNotches)
+        .Key("powerNotches")
+        .Integer(run.Vehicle.PowerNotches)
+        .Key("emergency")
+        .Integer(run.Vehicle.BrakeNotches + 1)
         .EndObject()
-        .Key("stepMs").Integer(run.StepMs);
+        .Key("stepMs")
+        .Integer(run.StepMs);
     // Why Load fails: its error, or the first error of the configuration that makes it fail.
     json.Key("loadError");
     const ModuleConfiguration& configuration = run.Configuration;
     const Finding* error = nullptr;
     for (const auto& finding : configuration.Findings)
         if (!error && finding.Severity == Finding::Level::Error) error = &finding;
-    if (configuration.LoadError) json.String(*configuration.LoadError);
-    else if (error) json.String(error->Line());
-    else json.Null();
+    if (configuration.LoadError)
+        json.String(*configuration.LoadError);
+    else if (error)
+        json.String(error->Line());
+    else
+        json.Null();
     json.Key("findings").BeginArray();
     for (const auto& finding : run.Configuration.Findings)
         json.BeginObject()
-            .Key("level").String(finding.Severity == Finding::Level::Error ? "error" : "warning")
-            .Key("text").String(finding.Line())
+            .Key("level")
+            .String(finding.Severity == Finding::Level::Error ? "error" : "warning")
+            .Key("text")
+            .String(finding.Line())
             .EndObject();
     json.EndArray();
     json.Key("notes").BeginArray();
@@ -230,21 +295,32 @@ std::string RunReportData(const RunRecord& run, const std::vector<ExpectationRes
 
     json.Key("frames").Integer(static_cast<int64_t>(run.Frames.size()));
     // Time in ms, location in cm (its second differences: zero at a steady speed), speed in 0.01 km/h.
-    json.Key("time").String(Sampled(run, [](const FrameRecord& f) { return f.TimeMs; }, 1));
-    json.Key("location").String(Sampled(run, [](const FrameRecord& f) { return Scaled(f.Location, 100); }, 2));
-    json.Key("speed").String(Sampled(run, [](const FrameRecord& f) { return Scaled(f.Speed, 100); }, 1));
+    json.Key("time").String(Sampled(
+        run, [](const FrameRecord& f) { return f.TimeMs; }, 1));
+    json.Key("location")
+        .String(Sampled(
+            run, [](const FrameRecord& f) { return Scaled(f.Location, 100); }, 2));
+    json.Key("speed").String(Sampled(
+        run, [](const FrameRecord& f) { return Scaled(f.Speed, 100); }, 1));
     WriteStrips(json, run, replay != nullptr);
 
     json.Key("beacons").BeginArray();
     for (const auto& beacon : run.Beacons)
         json.BeginObject()
-            .Key("t").Integer(beacon.TimeMs)
-            .Key("location").Number(beacon.Location, 2)
-            .Key("type").Integer(beacon.Data.Type)
-            .Key("kinds").String(beacon.KindNames)
-            .Key("signal").Integer(beacon.Data.Signal)
-            .Key("distance").Number(beacon.Data.Distance, 2)
-            .Key("optional").Integer(beacon.Data.Optional)
+            .Key("t")
+            .Integer(beacon.TimeMs)
+            .Key("location")
+            .Number(beacon.Location, 2)
+            .Key("type")
+            .Integer(beacon.Data.Type)
+            .Key("kinds")
+            .String(beacon.KindNames)
+            .Key("signal")
+            .Integer(beacon.Data.Signal)
+            .Key("distance")
+            .Number(beacon.Data.Distance, 2)
+            .Key("optional")
+            .Integer(beacon.Data.Optional)
             .EndObject();
     json.EndArray();
     WriteChecks(json, run);
@@ -253,24 +329,33 @@ std::string RunReportData(const RunRecord& run, const std::vector<ExpectationRes
     constexpr const char* EventKinds[] = {"line", "driver", "panel", "module", "train", "note"};
     for (const auto& event : run.Events)
         json.BeginObject()
-            .Key("t").Integer(event.TimeMs)
-            .Key("location").Number(event.Location, 2)
-            .Key("speed").Number(event.Speed, 2)
-            .Key("kind").String(EventKinds[static_cast<int>(event.Type)])
-            .Key("text").String(event.Text)
+            .Key("t")
+            .Integer(event.TimeMs)
+            .Key("location")
+            .Number(event.Location, 2)
+            .Key("speed")
+            .Number(event.Speed, 2)
+            .Key("kind")
+            .String(EventKinds[static_cast<int>(event.Type)])
+            .Key("text")
+            .String(event.Text)
             .EndObject();
     json.EndArray();
 
     json.Key("expectations").BeginArray();
     for (const auto& result : results)
         json.BeginObject()
-            .Key("line").Integer(result.Source.Line)
-            .Key("text").String(result.Source.Text)
-            .Key("passed").Bool(result.Passed)
-            .Key("detail").String(result.Detail)
+            .Key("line")
+            .Integer(result.Source.Line)
+            .Key("text")
+            .String(result.Source.Text)
+            .Key("passed")
+            .Bool(result.Passed)
+            .Key("detail")
+            .String(result.Detail)
             .EndObject();
     json.EndArray();
-    if (replay) WriteReplay(json, run, *replay);
+    if (replay) WriteReplay(json, *replay);
     json.EndObject();
     return json.Take();
 }

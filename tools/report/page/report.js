@@ -162,15 +162,25 @@ const SfAtsReport = (() => {
 
   // ---- Marks drawn on the plots: beacons, checks, differing stretches ----
 
-  function drawVertical(u, x, colour, dash, label, row) {
+  // A vertical line at x with a label beside it in the first of the label rows
+  // that has room for it (rows: the right end of each row's last label); no
+  // label where none has.
+  function drawVertical(u, x, colour, dash, label, rows, firstRow = 0, lastRow = rows.length - 1) {
     const ctx = u.ctx, { top, height } = u.bbox, px = Math.round(u.valToPos(x, "x", true));
     if (px < u.bbox.left || px > u.bbox.left + u.bbox.width) return;
+    let row = -1;
+    if (label) {
+      ctx.font = `${10 * uPlot.pxRatio}px sans-serif`;
+      const width = ctx.measureText(label).width + 6 * uPlot.pxRatio;
+      for (let r = firstRow; r <= lastRow && row < 0; r++) if (rows[r] <= px) row = r;
+      if (row >= 0) rows[row] = px + width;
+    }
     ctx.save();
     ctx.strokeStyle = colour;
     ctx.lineWidth = uPlot.pxRatio;
     ctx.setLineDash(dash.map((d) => d * uPlot.pxRatio));
     ctx.beginPath(); ctx.moveTo(px, top); ctx.lineTo(px, top + height); ctx.stroke();
-    if (label) {
+    if (row >= 0) {
       ctx.setLineDash([]);
       ctx.fillStyle = colour;
       ctx.textAlign = "left"; ctx.textBaseline = "alphabetic";
@@ -204,22 +214,25 @@ const SfAtsReport = (() => {
   }
 
   // Marks of a run on a plot; position gives a mark's x (time or location).
-  function marksPlugin(run, position) {
+  // Without labels, the beacons are lines only (the strips).
+  function marksPlugin(run, position, labels = true) {
     return {
       hooks: {
         draw: (u) => {
+          const rows = [-Infinity, -Infinity, -Infinity, -Infinity];
           if (run.replay) {
             for (const stretch of run.replay.stretches)
               drawBand(u, position.frame(stretch.from - 1), position.frame(stretch.to - 1), "rgba(220,0,0,0.13)");
             const first = run.replay.first;
             if (first && first.frame >= 1)
-              drawVertical(u, position.frame(first.frame - 1), "#d00000", [], "first difference: frame " + first.frame, 3);
+              drawVertical(u, position.frame(first.frame - 1), "#d00000", [], labels ? "first difference: frame " + first.frame : "",
+                rows, 3, 3);
           }
-          run.beacons.forEach((beacon, i) => {
+          for (const beacon of run.beacons) {
             const label = `${beacon.type}${beacon.kinds ? " " + beacon.kinds : ""}` +
               (beacon.distance ? ` d=${beacon.distance} m` : "") + (beacon.optional ? ` o=${beacon.optional}` : "");
-            drawVertical(u, position.beacon(beacon), "#555", [3, 3], label, i % 3);
-          });
+            drawVertical(u, position.beacon(beacon), "#555", [3, 3], labels ? label : "", rows, 0, 2);
+          }
           for (const check of run.checks)
             drawCheck(u, position.check(check), check.limit, check.reached,
               `${check.kind} ${fixed(check.limit, 1)} km/h: ${check.reached ? "reached" : "below"}`);
@@ -267,6 +280,12 @@ const SfAtsReport = (() => {
 
   // ---- The pieces ----
 
+  // The speed axis: from 0 to above the highest speed and every limit checked.
+  function speedRange(run) {
+    const limits = run.checks.reduce((top, check) => Math.max(top, check.limit), 0);
+    return (u, min, max) => [0, Math.max(10, Math.ceil((Math.max(max, limits) * 1.1) / 10) * 10)];
+  }
+
   // Speed over time: the speed, the allowed speed of stop patterns, beacons and checks.
   function speedOverTime(container, run, sync, onCursor) {
     const host = element("div", { class: "plot", id: "speed-time" });
@@ -282,7 +301,7 @@ const SfAtsReport = (() => {
     };
     const u = new uPlot({
       width: plotWidth(container), height: 300, series,
-      scales: { x: { time: false }, y: { range: (u, min, max) => [0, Math.max(10, Math.ceil((max * 1.1) / 10) * 10)] } },
+      scales: { x: { time: false }, y: { range: speedRange(run) } },
       axes: [{ label: "time (s)" }, { label: "speed (km/h)", size: AxisWidth }],
       cursor: { sync: { key: "time" }, drag: { x: true, y: false } },
       hooks: {
@@ -323,7 +342,7 @@ const SfAtsReport = (() => {
         { label: "allowed by stop pattern (km/h)", stroke: "#c07000", width: 1.5, dash: [6, 3], points: { show: false },
           spanGaps: false, value: (u, v) => fixed(v, 1) },
       ],
-      scales: { x: { time: false }, y: { range: (u, min, max) => [0, Math.max(10, Math.ceil((max * 1.1) / 10) * 10)] } },
+      scales: { x: { time: false }, y: { range: speedRange(run) } },
       axes: [{ label: "location (m)" }, { label: "speed (km/h)", size: AxisWidth }],
       cursor: { drag: { x: true, y: false } },
       hooks: {
@@ -393,7 +412,7 @@ const SfAtsReport = (() => {
           onCursor(run.frameAt(u.posToVal(u.cursor.left, "x")));
         }],
       },
-      plugins: [marksPlugin(marksOnly, position), wheelZoom(sync)],
+      plugins: [marksPlugin(marksOnly, position, false), wheelZoom(sync)],
     }, data, host);
     sync.add(u);
     return u;
@@ -535,7 +554,8 @@ const SfAtsReport = (() => {
     if (run.loadError)
       container.append(banner("error", `Load failed: ${run.loadError}. The module is in its fail-safe state: every ` +
         `frame returns the emergency brake (${run.vehicle.emergency}) with no traction.`, "load-error"));
-    for (const finding of run.findings) container.append(banner(finding.level, finding.text));
+    for (const finding of run.findings)
+      if (finding.text !== run.loadError) container.append(banner(finding.level, finding.text));
     for (const note of run.notes) container.append(banner("warning note", "Note: " + note));
     if (run.replay) {
       const r = run.replay, first = r.first;
@@ -594,14 +614,18 @@ const SfAtsReport = (() => {
       state.pick = pick;
       if (run.replay) {
         const r = run.replay;
-        const items = r.stretches.map((s) => ({
-          t: run.time[s.from - 1], location: run.location[s.from - 1], kind: "difference",
-          cells: [`${s.from}–${s.to}`, fixed(run.time[s.from - 1], 3), fixed(run.location[s.from - 1], 1), s.text],
+        const items = r.outputs.map((o) => ({
+          t: o.first.t / 1000, location: o.first.location, kind: "difference",
+          cells: [o.output, String(o.first.frame), fixed(o.first.t / 1000, 3), fixed(o.first.location, 1),
+            `${o.first.recorded} recorded, ${o.first.now} now`, String(o.frames), String(o.stretches)],
         }));
         const body = element("div", {});
-        if (!items.length) body.append(element("p", {}, "No frame differs from the recording."));
-        else clickableList(body, "differences", { header: ["frames", "time (s)", "location (m)", "first result that differs"], items }, pick);
-        if (r.stretchesLeftOut) body.append(element("p", {}, `… and ${r.stretchesLeftOut} more stretches.`));
+        if (!items.length) body.append(element("p", {}, "No result differs from the recording."));
+        else clickableList(body, "differences", {
+          header: ["output", "first frame", "time (s)", "location (m)", "first difference", "frames", "stretches"], items,
+        }, pick);
+        if (r.stretchesLeftOut) body.append(element("p", {}, `The plots mark the first ${r.stretches.length} stretches of ` +
+          `differing frames; ${r.stretchesLeftOut} more are not marked.`));
         container.append(section("Differences from the recording", body));
       }
       container.append(section("Timeline"));
@@ -615,8 +639,11 @@ const SfAtsReport = (() => {
       eventList(container.lastChild, run, () => {});
     }
     expectationList(container, run);
-    state.firstPaintMs = performance.now();
-    document.body.setAttribute("data-ready", "1");
+    // The plots draw once the running script is done; then the page is ready.
+    setTimeout(() => {
+      state.firstPaintMs = performance.now();
+      document.body.setAttribute("data-ready", "1");
+    }, 0);
   }
 
   // Redraw time of a zoom of the plots over time, for the benchmarks: sets the

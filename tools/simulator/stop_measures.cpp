@@ -40,10 +40,11 @@ std::string NameOf(const ScheduledAction& item, size_t ordinal) {
 
 // Where the train stops braking with the emergency brake from location at speed.
 double BrakeToStand(const Scenario& scenario, double location, double speed, double gradient) {
-    TrainModelSpec spec = scenario.Train;
     // Only the emergency brake acts: the notch lists need no copies.
-    spec.Acceleration.clear();
-    spec.Deceleration.clear();
+    TrainModelSpec spec;
+    spec.EmergencyDeceleration = scenario.Train.EmergencyDeceleration;
+    spec.Resistance = scenario.Train.Resistance;
+    spec.DecelerationFactor = scenario.Train.DecelerationFactor;
     spec.StartLocation = location;
     spec.StartSpeed = speed;
     spec.Gradient = gradient;

@@ -27,6 +27,15 @@ std::vector<std::vector<std::string>> LeadWords(const char* lead) {
     return words;
 }
 
+// How many of an entry's lead words come next.
+size_t LeadMatched(const std::vector<std::vector<std::string>>& lead, const Words& words) {
+    size_t matched = 0;
+    while (matched < lead.size() &&
+           std::find(lead[matched].begin(), lead[matched].end(), words.Peek(matched)) != lead[matched].end())
+        ++matched;
+    return matched;
+}
+
 // The entry whose lead words come next, the longest one if several do; its
 // lead words are taken. None: "expected <expected>"; a lead begun but not
 // finished: "expected 'lamp' after 'white'".
@@ -36,15 +45,12 @@ const Entry& Match(Words& words, const std::vector<Entry>& entries, const std::s
     size_t bestLength = 0, begun = 0;
     for (const auto& entry : entries) {
         auto lead = LeadWords(entry.Lead);
-        size_t matched = 0;
-        while (matched < lead.size() &&
-               std::find(lead[matched].begin(), lead[matched].end(), words.Peek(matched)) != lead[matched].end())
-            ++matched;
-        if (matched == lead.size() && (!best || matched > bestLength)) {
+        size_t matched = LeadMatched(lead, words);
+        if (matched < lead.size()) {
+            begun = std::max(begun, matched);
+        } else if (matched > bestLength) {
             best = &entry;
             bestLength = matched;
-        } else if (matched < lead.size()) {
-            begun = std::max(begun, matched);
         }
     }
     if (best) {
@@ -56,11 +62,7 @@ const Entry& Match(Words& words, const std::vector<Entry>& entries, const std::s
     std::string after;
     for (const auto& entry : entries) {
         auto lead = LeadWords(entry.Lead);
-        size_t matched = 0;
-        while (matched < lead.size() &&
-               std::find(lead[matched].begin(), lead[matched].end(), words.Peek(matched)) != lead[matched].end())
-            ++matched;
-        if (matched != begun) continue;
+        if (LeadMatched(lead, words) != begun) continue;
         after = lead[begun - 1].front();
         std::string word = Quoted(lead[begun].front());
         if (std::find(next.begin(), next.end(), word) == next.end()) next.push_back(word);
@@ -292,36 +294,50 @@ struct LineEntry {
     Action (*Read)(Words& words);
 };
 
+// The fields of a beacon, "<name>=<value>" each, in any order.
+struct BeaconField {
+    const char* Name;
+    void (*Read)(Words& words, BeaconAction& beacon);
+};
+
+const std::vector<BeaconField> BeaconFields = {
+    {"type", [](Words& w, BeaconAction& b) { b.Data.Type = w.Integer("a whole number after 'type='"); }},
+    {"kind",
+     [](Words& w, BeaconAction& b) {
+         std::string name = w.Next("a beacon kind after 'kind='");
+         auto kind = FindBeaconKind(name);
+         if (!kind) Fail(w.Source(), "unknown beacon kind " + Quoted(name) + "; expected one of: " + BeaconKindList());
+         b.Kind = std::string(kind->Name);
+     }},
+    {"signal", [](Words& w, BeaconAction& b) { b.Data.Signal = w.Integer("a whole number after 'signal='"); }},
+    {"distance",
+     [](Words& w, BeaconAction& b) {
+         b.Data.Distance = static_cast<float>(w.Number("a distance in metres after 'distance='"));
+         w.Accept("m");
+     }},
+    {"optional", [](Words& w, BeaconAction& b) { b.Data.Optional = w.Integer("a whole number after 'optional='"); }},
+};
+
 BeaconAction Beacon(Words& words) {
+    static const std::string fieldList = [] {
+        std::vector<std::string> names;
+        for (const auto& field : BeaconFields) names.push_back(std::string(field.Name) + "=");
+        return "a beacon field: " + ListOf(names, ", ", " or ");
+    }();
     BeaconAction beacon;
-    bool hasType = false;
-    std::map<std::string, bool> seen;
-    const std::string fieldList = "a beacon field: type=, kind=, signal=, distance= or optional=";
+    std::vector<std::string> seen;
     while (!words.AtEnd()) {
-        std::string field = Lower(words.Next(fieldList));
-        if (field != "type" && field != "kind" && field != "signal" && field != "distance" && field != "optional")
-            Fail(words.Source(), "expected " + fieldList + ", found " + Quoted(field));
-        if (seen[field]) Fail(words.Source(), "beacon field " + Quoted(field) + " is given twice");
-        seen[field] = true;
-        words.Expect("=", "'=' after " + Quoted(field));
-        if (field == "type") {
-            beacon.Data.Type = words.Integer("a whole number after 'type='");
-            hasType = true;
-        } else if (field == "kind") {
-            std::string name = words.Next("a beacon kind after 'kind='");
-            auto kind = FindBeaconKind(name);
-            if (!kind)
-                Fail(words.Source(), "unknown beacon kind " + Quoted(name) + "; expected one of: " + BeaconKindList());
-            beacon.Kind = std::string(kind->Name);
-        } else if (field == "signal") {
-            beacon.Data.Signal = words.Integer("a whole number after 'signal='");
-        } else if (field == "distance") {
-            beacon.Data.Distance = static_cast<float>(words.Number("a distance in metres after 'distance='"));
-            words.Accept("m");
-        } else {
-            beacon.Data.Optional = words.Integer("a whole number after 'optional='");
-        }
+        std::string name = Lower(words.Next(fieldList));
+        auto field = std::find_if(BeaconFields.begin(), BeaconFields.end(),
+                                  [&](const BeaconField& candidate) { return name == candidate.Name; });
+        if (field == BeaconFields.end()) Fail(words.Source(), "expected " + fieldList + ", found " + Quoted(name));
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            Fail(words.Source(), "beacon field " + Quoted(name) + " is given twice");
+        seen.push_back(name);
+        words.Expect("=", "'=' after " + Quoted(name));
+        field->Read(words, beacon);
     }
+    bool hasType = std::find(seen.begin(), seen.end(), "type") != seen.end();
     if (hasType == beacon.Kind.has_value())
         Fail(words.Source(), hasType ? "a beacon takes either type= or kind=, not both"
                                      : "a beacon needs type=<host number> or kind=<beacon kind>");

@@ -8,75 +8,10 @@
 #include "platform/program_arguments.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 #include "tools/simulator/scenario_defaults.hpp"
+#include "tools/simulator/scenario_phrases.hpp"
 
 namespace simulator::scenario_text {
 namespace {
-
-// The words that start an entry, separated by blanks; "doors|door" takes either.
-std::vector<std::vector<std::string>> LeadWords(const char* lead) {
-    std::vector<std::vector<std::string>> words;
-    for (const auto& word : Tokenize(lead)) {
-        std::vector<std::string> choices;
-        for (size_t begin = 0; begin <= word.size();) {
-            size_t bar = std::min(word.find('|', begin), word.size());
-            choices.push_back(word.substr(begin, bar - begin));
-            begin = bar + 1;
-        }
-        words.push_back(std::move(choices));
-    }
-    return words;
-}
-
-// How many of an entry's lead words come next.
-size_t LeadMatched(const std::vector<std::vector<std::string>>& lead, const Words& words) {
-    size_t matched = 0;
-    while (matched < lead.size() &&
-           std::find(lead[matched].begin(), lead[matched].end(), words.Peek(matched)) != lead[matched].end())
-        ++matched;
-    return matched;
-}
-
-// The entry whose lead words come next, the longest one if several do; its
-// lead words are taken. None: "expected <expected>"; a lead begun but not
-// finished: "expected 'lamp' after 'white'".
-template <class Entry>
-const Entry& Match(Words& words, const std::vector<Entry>& entries, const std::string& expected) {
-    const Entry* best = nullptr;
-    size_t bestLength = 0, begun = 0;
-    for (const auto& entry : entries) {
-        auto lead = LeadWords(entry.Lead);
-        size_t matched = LeadMatched(lead, words);
-        if (matched < lead.size()) {
-            begun = std::max(begun, matched);
-        } else if (matched > bestLength) {
-            best = &entry;
-            bestLength = matched;
-        }
-    }
-    if (best) {
-        words.Skip(bestLength);
-        return *best;
-    }
-    if (begun == 0) words.Expected(expected);
-    std::vector<std::string> next;
-    std::string after;
-    for (const auto& entry : entries) {
-        auto lead = LeadWords(entry.Lead);
-        if (LeadMatched(lead, words) != begun) continue;
-        after = lead[begun - 1].front();
-        std::string word = Quoted(lead[begun].front());
-        if (std::find(next.begin(), next.end(), word) == next.end()) next.push_back(word);
-    }
-    words.Skip(begun);
-    words.Expected(ListOf(next, ", ", " or ") + " after " + Quoted(after));
-}
-
-template <class Entry>
-std::vector<std::string> ShownOf(const std::vector<Entry>& entries, bool quoted) {
-    std::vector<std::string> shown;
-    for (const auto& entry : entries) shown.push_back(quoted ? Quoted(entry.Shown) : std::string(entry.Shown));
-    return shown;
-}
 
 // ---- Values shared by several entries.
 
@@ -99,11 +34,6 @@ int32_t Notch(Words& words, const std::string& what) {
     return value;
 }
 
-int32_t ElementNumber(Words& words) {
-    int32_t element = words.Integer("a panel element number from 0 to 255");
-    if (element < 0 || element > 255) Fail(words.Source(), "a panel element number is from 0 to 255");
-    return element;
-}
 
 int32_t ElementValue(Words& words) {
     if (words.Accept("on")) return 1;
@@ -111,15 +41,6 @@ int32_t ElementValue(Words& words) {
     return words.Integer("a value: 'on' (1), 'off' (0) or a whole number");
 }
 
-// A sound instruction by name: stop, play, playlooping (or looping), continue.
-std::optional<int32_t> SoundInstructionNamed(const std::string& word) {
-    std::string lower = Lower(word);
-    if (lower == "stop") return AtsSoundControlInstruction::Stop;
-    if (lower == "play") return AtsSoundControlInstruction::Play;
-    if (lower == "playlooping" || lower == "looping") return AtsSoundControlInstruction::PlayLooping;
-    if (lower == "continue") return AtsSoundControlInstruction::Continue;
-    return std::nullopt;
-}
 
 std::vector<double> NumberList(Words& value, const std::string& what) {
     std::vector<double> numbers;
@@ -452,232 +373,13 @@ void ReadPanelItem(const std::string& content, const SourceLine& source, Scenari
     draft.Result.Panel.push_back({trigger, panel, source, {}});
 }
 
-// ---- [expect]: what an expectation checks, "<subject> is <state>".
-
-// How the state after the subject is written.
-enum class StateForm {
-    OnOff,         // "is on" / "is off"
-    StoppedMoving, // "is stopped" / "is moving"
-    Speed,         // "is [below|above|at least|at most] <n> km/h"
-    Number,        // "is [below|above|at least|at most] <n>"
-    BrakeNotch,    // as Number, or "is emergency"
-    Element,       // "<n> is on|off|<comparison>", a sound element also "is play" etc.
-};
-
-struct SubjectEntry {
-    const char* Lead;
-    const char* Shown;
-    Condition::Subject What;
-    StateForm State;
-};
-
-const std::vector<SubjectEntry> SubjectEntries = {
-    {"emergency brake", "emergency brake", Condition::Subject::EmergencyBrake, StateForm::OnOff},
-    {"white lamp", "white lamp", Condition::Subject::WhiteLamp, StateForm::OnOff},
-    {"red lamp", "red lamp", Condition::Subject::RedLamp, StateForm::OnOff},
-    {"bell", "bell", Condition::Subject::Bell, StateForm::OnOff},
-    {"chime", "chime", Condition::Subject::Chime, StateForm::OnOff},
-    {"train", "train", Condition::Subject::Stopped, StateForm::StoppedMoving},
-    {"speed", "speed", Condition::Subject::Speed, StateForm::Speed},
-    {"power", "power", Condition::Subject::Power, StateForm::Number},
-    {"brake", "brake", Condition::Subject::Brake, StateForm::BrakeNotch},
-    {"panel element", "panel element <n>", Condition::Subject::PanelElement, StateForm::Element},
-    {"sound element", "sound element <n>", Condition::Subject::SoundElement, StateForm::Element},
-};
-
-void ReadComparison(Words& words, Condition& condition, bool withSpeed) {
-    using Compare = Condition::Compare;
-    if (words.Accept("below")) condition.Op = Compare::Below;
-    else if (words.Accept("above")) condition.Op = Compare::Above;
-    else if (words.Accept("at")) {
-        if (words.Accept("least")) condition.Op = Compare::AtLeast;
-        else if (words.Accept("most")) condition.Op = Compare::AtMost;
-        else words.Expected("'least' or 'most' after 'at'");
-    } else condition.Op = Compare::Equal;
-    if (withSpeed)
-        condition.Value = words.QuantityOf({Unit::KilometresPerHour}, "a speed such as '30 km/h'").Value;
-    else
-        condition.Value = words.Integer("a whole number");
-}
-
-Condition ReadCondition(Words& words) {
-    static const std::string expected = "what to check: " + ListOf(ShownOf(SubjectEntries, false), ", ", " or ");
-    const SubjectEntry& subject = Match(words, SubjectEntries, expected);
-    Condition condition;
-    condition.What = subject.What;
-    switch (subject.State) {
-        case StateForm::OnOff:
-            words.Expect("is", "'is on' or 'is off'");
-            if (words.Accept("on")) condition.On = true;
-            else if (words.Accept("off")) condition.On = false;
-            else words.Expected("'on' or 'off'");
-            break;
-        case StateForm::StoppedMoving:
-            words.Expect("is", "'is stopped' or 'is moving'");
-            if (words.Accept("stopped")) condition.On = true;
-            else if (words.Accept("moving")) condition.On = false;
-            else words.Expected("'stopped' or 'moving'");
-            break;
-        case StateForm::BrakeNotch:
-            if (words.Peek() == "is" && words.Peek(1) == "emergency") {
-                words.Skip(2);
-                condition.What = Condition::Subject::EmergencyBrake;
-                condition.On = true;
-                break;
-            }
-            [[fallthrough]];
-        case StateForm::Speed:
-        case StateForm::Number:
-            words.Expect("is", "'is' and a value");
-            ReadComparison(words, condition, subject.State == StateForm::Speed);
-            break;
-        case StateForm::Element: {
-            bool sound = subject.What == Condition::Subject::SoundElement;
-            condition.Element = ElementNumber(words);
-            words.Expect("is", "'is' and a value");
-            if (words.Accept("on")) {
-                condition.On = true;
-            } else if (words.Accept("off")) {
-                condition.On = false;
-            } else if (sound && SoundInstructionNamed(words.Peek())) {
-                condition.ByValue = true;
-                condition.Value = *SoundInstructionNamed(words.Peek());
-                words.Next("");
-            } else {
-                condition.ByValue = true;
-                ReadComparison(words, condition, false);
-            }
-            break;
-        }
-    }
-    return condition;
-}
-
-// ---- [expect]: when an expectation holds. One entry per form.
-
-struct ExpectationForm {
-    const char* Lead;
-    const char* Shown;
-    void (*Read)(Words& words, Expectation& expectation);
-};
-
-using When = Expectation::When;
-
-// A time or a location that bounds a span.
-Trigger Bound(Words& words, const std::string& example) {
-    Quantity when = words.QuantityOf({Unit::Seconds, Unit::Milliseconds, Unit::Metres},
-                                     "a time such as '" + example + " s' or a location such as '" + example + "0 m'");
-    return when.IsTime() ? Trigger{Trigger::Kind::Time, when.Base()} : Trigger{Trigger::Kind::Location, when.Value};
-}
-
-double Location(Words& words, const char* example) {
-    return words.QuantityOf({Unit::Metres}, std::string("a location such as '") + example + "'").Value;
-}
-
-double Time(Words& words, const char* example) {
-    return words.QuantityOf({Unit::Seconds, Unit::Milliseconds}, std::string("a time such as '") + example + "'").Base();
-}
-
-// "at" or "by" and a time or a location.
-void AtOrBy(Words& words, Expectation& expectation, bool by) {
-    Quantity when = words.QuantityOf({Unit::Seconds, Unit::Milliseconds, Unit::Metres},
-                                     "a time such as '12 s', a location such as '480 m'" +
-                                         std::string(by ? "" : " or 'end'"));
-    if (when.IsTime()) {
-        expectation.Kind = by ? When::ByTime : When::AtTime;
-        expectation.Time = when.Base();
-    } else {
-        expectation.Kind = by ? When::ByLocation : When::AtLocation;
-        expectation.Location = when.Value;
-    }
-}
-
-// Forms followed by what they check, in the order messages list them.
-const std::vector<ExpectationForm> CheckedForms = {
-    {"at", "'at <time|location>'", [](Words& w, Expectation& e) { AtOrBy(w, e, false); }},
-    {"by", "'by <time|location>'", [](Words& w, Expectation& e) { AtOrBy(w, e, true); }},
-    {"between", "'between <time|location> and <time|location>'",
-     [](Words& w, Expectation& e) {
-         e.Kind = When::Between;
-         e.Begin = Bound(w, "12");
-         w.Expect("and", "'and' and where the span ends");
-         e.End = Bound(w, "30");
-         if (e.Begin.Type == e.End.Type && e.End.Value < e.Begin.Value)
-             Fail(w.Source(), "the span must not end before it begins");
-     }},
-    {"after", "'after <time|location>'",
-     [](Words& w, Expectation& e) {
-         e.Kind = When::After;
-         e.Begin = Bound(w, "12");
-     }},
-    {"from", "'from <time> to <time>'",
-     [](Words& w, Expectation& e) {
-         e.Kind = When::During;
-         e.Time = Time(w, "2 s");
-         w.Expect("to", "'to' and a second time");
-         e.Until = Time(w, "10 s");
-         if (e.Until < e.Time) Fail(w.Source(), "the second time must not lie before the first");
-     }},
-    {"at end", "'at end'", [](Words&, Expectation& e) { e.Kind = When::AtEnd; }},
-    {"always", "'always'", [](Words&, Expectation& e) { e.Kind = When::Always; }},
-    {"never", "'never'", [](Words&, Expectation& e) { e.Kind = When::Never; }},
-};
-
-// Forms about the train's movement, checking nothing more; "train" may come first.
-const std::vector<ExpectationForm> MovementForms = {
-    {"stops before", "stops before",
-     [](Words& w, Expectation& e) {
-         e.Kind = When::StopsBefore;
-         e.Location = Location(w, "480 m");
-     }},
-    {"stops between", "stops between",
-     [](Words& w, Expectation& e) {
-         e.Kind = When::StopsBetween;
-         e.Location = Location(w, "450 m");
-         w.Expect("and", "'and' and a second location");
-         e.Until = Location(w, "480 m");
-         if (e.Until <= e.Location) Fail(w.Source(), "the second location must lie beyond the first");
-     }},
-    {"passes", "passes",
-     [](Words& w, Expectation& e) {
-         e.Kind = When::Passes;
-         e.Location = Location(w, "480 m");
-     }},
-};
-
-// The words an expectation may carry for reading's sake: "the" anywhere, ":" and "," between the parts.
-bool Filler(const std::string& word) { return Lower(word) == "the" || word == ":" || word == ","; }
-
-void ReadExpectation(const std::string& content, const SourceLine& source, ScenarioDraft& draft) {
-    std::vector<std::string> kept;
-    for (auto& word : Tokenize(content))
-        if (!Filler(word)) kept.push_back(word);
-    // "<condition> at end" reads as "at end <condition>".
-    if (kept.size() >= 2 && Lower(kept[kept.size() - 2]) == "at" && Lower(kept.back()) == "end") {
-        kept.pop_back();
-        kept.pop_back();
-        kept.insert(kept.begin(), {"at", "end"});
-    }
-    Words words(kept, source);
-    Expectation expectation;
-    expectation.Source = source;
-    bool movement = words.Accept("train");
-    for (const auto& form : MovementForms) movement = movement || words.Peek() == LeadWords(form.Lead)[0][0];
-    if (movement) {
-        static const std::string expected = ListOf(ShownOf(MovementForms, true), ", ", " or ");
-        Match(words, MovementForms, expected).Read(words, expectation);
-    } else {
-        static const std::string expected =
-            "an expectation: " + ListOf(ShownOf(CheckedForms, false), ", ", ", ") +
-            ", or 'train stops before|between …' / 'train passes …'";
-        Match(words, CheckedForms, expected).Read(words, expectation);
-        expectation.Check = ReadCondition(words);
-    }
-    words.ExpectEnd();
-    draft.Result.Expectations.push_back(std::move(expectation));
-}
-
 }  // namespace
+
+int32_t ElementNumber(Words& words) {
+    int32_t element = words.Integer("a panel element number from 0 to 255");
+    if (element < 0 || element > 255) Fail(words.Source(), "a panel element number is from 0 to 255");
+    return element;
+}
 
 SourceLine ScenarioDraft::SectionSource(const std::string& name) const {
     auto found = SectionLines.find(name);

@@ -3,6 +3,7 @@
 // each section, the items of [line], [driver] and [panel], the forms of an
 // expectation and what it checks. A new setting, item or expectation is one
 // entry; the messages that list the choices are made from the tables.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ struct SectionEntry {
 };
 
 const std::vector<SectionEntry>& Sections();
+
+// The lines of [expect] (scenario_expectation_grammar.cpp).
+void ReadExpectation(const std::string& content, const SourceLine& source, ScenarioDraft& draft);
+
+// A panel element number from 0 to 255: of a [panel] item or setting, or of an expectation.
+int32_t ElementNumber(Words& words);
 
 // Reads the value of "<key> = <value>" in a section; fails on an unknown key
 // and on a key given a second time.

@@ -110,7 +110,6 @@ TEST(SweepFile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
     }
 }
 
-
 // The messages that list what an axis can name are made from the axis entries
 // and the fields of labelled items: each names every choice, in order, in full.
 TEST(SweepFile, MessagesListEveryAxisAndFieldInOrder) {

@@ -20,12 +20,12 @@ std::optional<int32_t> SoundInstructionNamed(const std::string& word) {
 
 // How the state after the subject is written.
 enum class StateForm {
-    OnOff,         // "is on" / "is off"
-    StoppedMoving, // "is stopped" / "is moving"
-    Speed,         // "is [below|above|at least|at most] <n> km/h"
-    Number,        // "is [below|above|at least|at most] <n>"
-    BrakeNotch,    // as Number, or "is emergency"
-    Element,       // "<n> is on|off|<comparison>", a sound element also "is play" etc.
+    OnOff,          // "is on" / "is off"
+    StoppedMoving,  // "is stopped" / "is moving"
+    Speed,          // "is [below|above|at least|at most] <n> km/h"
+    Number,         // "is [below|above|at least|at most] <n>"
+    BrakeNotch,     // as Number, or "is emergency"
+    Element,        // "<n> is on|off|<comparison>", a sound element also "is play" etc.
 };
 
 struct SubjectEntry {
@@ -51,13 +51,19 @@ const std::vector<SubjectEntry> SubjectEntries = {
 
 void ReadComparison(Words& words, Condition& condition, bool withSpeed) {
     using Compare = Condition::Compare;
-    if (words.Accept("below")) condition.Op = Compare::Below;
-    else if (words.Accept("above")) condition.Op = Compare::Above;
+    if (words.Accept("below"))
+        condition.Op = Compare::Below;
+    else if (words.Accept("above"))
+        condition.Op = Compare::Above;
     else if (words.Accept("at")) {
-        if (words.Accept("least")) condition.Op = Compare::AtLeast;
-        else if (words.Accept("most")) condition.Op = Compare::AtMost;
-        else words.Expected("'least' or 'most' after 'at'");
-    } else condition.Op = Compare::Equal;
+        if (words.Accept("least"))
+            condition.Op = Compare::AtLeast;
+        else if (words.Accept("most"))
+            condition.Op = Compare::AtMost;
+        else
+            words.Expected("'least' or 'most' after 'at'");
+    } else
+        condition.Op = Compare::Equal;
     if (withSpeed)
         condition.Value = words.QuantityOf({Unit::KilometresPerHour}, "a speed such as '30 km/h'").Value;
     else
@@ -72,15 +78,21 @@ Condition ReadCondition(Words& words) {
     switch (subject.State) {
         case StateForm::OnOff:
             words.Expect("is", "'is on' or 'is off'");
-            if (words.Accept("on")) condition.On = true;
-            else if (words.Accept("off")) condition.On = false;
-            else words.Expected("'on' or 'off'");
+            if (words.Accept("on"))
+                condition.On = true;
+            else if (words.Accept("off"))
+                condition.On = false;
+            else
+                words.Expected("'on' or 'off'");
             break;
         case StateForm::StoppedMoving:
             words.Expect("is", "'is stopped' or 'is moving'");
-            if (words.Accept("stopped")) condition.On = true;
-            else if (words.Accept("moving")) condition.On = false;
-            else words.Expected("'stopped' or 'moving'");
+            if (words.Accept("stopped"))
+                condition.On = true;
+            else if (words.Accept("moving"))
+                condition.On = false;
+            else
+                words.Expected("'stopped' or 'moving'");
             break;
         case StateForm::BrakeNotch:
             if (words.Peek() == "is" && words.Peek(1) == "emergency") {
@@ -139,14 +151,15 @@ double Location(Words& words, const char* example) {
 }
 
 double Time(Words& words, const char* example) {
-    return words.QuantityOf({Unit::Seconds, Unit::Milliseconds}, std::string("a time such as '") + example + "'").Base();
+    return words.QuantityOf({Unit::Seconds, Unit::Milliseconds}, std::string("a time such as '") + example + "'")
+        .Base();
 }
 
 // "at" or "by" and a time or a location.
 void AtOrBy(Words& words, Expectation& expectation, bool by) {
-    Quantity when = words.QuantityOf({Unit::Seconds, Unit::Milliseconds, Unit::Metres},
-                                     "a time such as '12 s', a location such as '480 m'" +
-                                         std::string(by ? "" : " or 'end'"));
+    Quantity when =
+        words.QuantityOf({Unit::Seconds, Unit::Milliseconds, Unit::Metres},
+                         "a time such as '12 s', a location such as '480 m'" + std::string(by ? "" : " or 'end'"));
     if (when.IsTime()) {
         expectation.Kind = by ? When::ByTime : When::AtTime;
         expectation.Time = when.Base();
@@ -233,9 +246,8 @@ void ReadExpectation(const std::string& content, const SourceLine& source, Scena
         static const std::string expected = ListOf(ShownOf(MovementForms, true), ", ", " or ");
         Match(words, MovementForms, expected).Read(words, expectation);
     } else {
-        static const std::string expected =
-            "an expectation: " + ListOf(ShownOf(CheckedForms, false), ", ", ", ") +
-            ", or 'train stops before|between …' / 'train passes …'";
+        static const std::string expected = "an expectation: " + ListOf(ShownOf(CheckedForms, false), ", ", ", ") +
+                                            ", or 'train stops before|between …' / 'train passes …'";
         Match(words, CheckedForms, expected).Read(words, expectation);
         expectation.Check = ReadCondition(words);
     }

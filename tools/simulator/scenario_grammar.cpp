@@ -34,13 +34,11 @@ int32_t Notch(Words& words, const std::string& what) {
     return value;
 }
 
-
 int32_t ElementValue(Words& words) {
     if (words.Accept("on")) return 1;
     if (words.Accept("off")) return 0;
     return words.Integer("a value: 'on' (1), 'off' (0) or a whole number");
 }
-
 
 std::vector<double> NumberList(Words& value, const std::string& what) {
     std::vector<double> numbers;
@@ -97,8 +95,10 @@ const std::vector<SettingEntry> SettingEntries = {
      [](Words& v, ScenarioDraft& d) { VehicleNotch(v, d.Result.Vehicle.BrakeNotches, "brake notches"); }},
     {"vehicle", "power notches",
      [](Words& v, ScenarioDraft& d) { VehicleNotch(v, d.Result.Vehicle.PowerNotches, "power notches"); }},
-    {"vehicle", "ats notch", [](Words& v, ScenarioDraft& d) { VehicleNotch(v, d.Result.Vehicle.AtsNotch, "ats notch"); }},
-    {"vehicle", "b67 notch", [](Words& v, ScenarioDraft& d) { VehicleNotch(v, d.Result.Vehicle.B67Notch, "b67 notch"); }},
+    {"vehicle", "ats notch",
+     [](Words& v, ScenarioDraft& d) { VehicleNotch(v, d.Result.Vehicle.AtsNotch, "ats notch"); }},
+    {"vehicle", "b67 notch",
+     [](Words& v, ScenarioDraft& d) { VehicleNotch(v, d.Result.Vehicle.B67Notch, "b67 notch"); }},
     {"vehicle", "cars", [](Words& v, ScenarioDraft& d) { VehicleNotch(v, d.Result.Vehicle.Cars, "cars"); }},
 
     {"train", "acceleration",
@@ -267,7 +267,8 @@ BeaconAction Beacon(Words& words) {
 
 const std::vector<LineEntry> LineEntries = {
     {"beacon", "beacon", false, [](Words& w) -> Action { return Beacon(w); }},
-    {"signal", "signal", true, [](Words& w) -> Action { return SignalAction{w.Integer("a signal index after 'signal'")}; }},
+    {"signal", "signal", true,
+     [](Words& w) -> Action { return SignalAction{w.Integer("a signal index after 'signal'")}; }},
     {"gradient", "gradient", false,
      [](Words& w) -> Action { return GradientAction{w.Number("a gradient in per mille after 'gradient'")}; }},
 };
@@ -313,10 +314,14 @@ const std::vector<DriverEntry> DriverEntries = {
     {"reverser", "reverser",
      [](Words& w) -> Action {
          int32_t position = 0;
-         if (w.Accept("forward")) position = 1;
-         else if (w.Accept("neutral")) position = 0;
-         else if (w.Accept("backward") || w.Accept("back")) position = -1;
-         else position = w.Integer("'forward', 'neutral', 'backward' or a number after 'reverser'");
+         if (w.Accept("forward"))
+             position = 1;
+         else if (w.Accept("neutral"))
+             position = 0;
+         else if (w.Accept("backward") || w.Accept("back"))
+             position = -1;
+         else
+             position = w.Integer("'forward', 'neutral', 'backward' or a number after 'reverser'");
          return HandleAction{HandleAction::Handle::Reverser, position};
      }},
     {"press", "press", [](Words& w) { return KeyActionOf(KeyAction::Kind::Press, w); }},
@@ -334,10 +339,14 @@ const std::vector<DriverEntry> DriverEntries = {
     {"horn", "horn",
      [](Words& w) -> Action {
          int32_t horn = 0;
-         if (w.Accept("primary")) horn = 0;
-         else if (w.Accept("secondary")) horn = 1;
-         else if (w.Accept("music")) horn = 2;
-         else horn = w.Integer("'primary', 'secondary', 'music' or a number after 'horn'");
+         if (w.Accept("primary"))
+             horn = 0;
+         else if (w.Accept("secondary"))
+             horn = 1;
+         else if (w.Accept("music"))
+             horn = 2;
+         else
+             horn = w.Integer("'primary', 'secondary', 'music' or a number after 'horn'");
          return HornAction{horn};
      }},
     {"doors|door", "doors",
@@ -363,10 +372,14 @@ void ReadPanelItem(const std::string& content, const SourceLine& source, Scenari
     Words words(Tokenize(content), source);
     Trigger trigger = At(words);
     PanelAction panel;
-    if (words.Accept("a4")) panel.Which = PanelAction::Target::LineA4;
-    else if (words.Accept("e4")) panel.Which = PanelAction::Target::LineE4;
-    else if (words.Accept("element")) panel.Element = ElementNumber(words);
-    else words.Expected("'A4', 'E4' or 'element <number>'");
+    if (words.Accept("a4"))
+        panel.Which = PanelAction::Target::LineA4;
+    else if (words.Accept("e4"))
+        panel.Which = PanelAction::Target::LineE4;
+    else if (words.Accept("element"))
+        panel.Element = ElementNumber(words);
+    else
+        words.Expected("'A4', 'E4' or 'element <number>'");
     words.Accept("=");
     panel.Value = ElementValue(words);
     words.ExpectEnd();
@@ -418,8 +431,8 @@ void ReadSetting(const SectionEntry& section, const std::string& key, Words& val
         return entry.Read(value, draft);
     }
     if (section.UnknownSetting) Fail(value.Source(), section.UnknownSetting);
-    Fail(value.Source(), "unknown setting " + Quoted(key) + " in [" + section.Name + "]; expected one of: " +
-                             ListOf(keys, ", ", ", "));
+    Fail(value.Source(),
+         "unknown setting " + Quoted(key) + " in [" + section.Name + "]; expected one of: " + ListOf(keys, ", ", ", "));
 }
 
 }  // namespace simulator::scenario_text

@@ -42,9 +42,9 @@ using ItemReader = void (*)(const std::string& content, const SourceLine& source
 struct SectionEntry {
     const char* Name;
     SettingForm Settings;
-    ItemReader Item;                                 // nullptr: settings only
+    ItemReader Item;                                   // nullptr: settings only
     std::vector<ScheduledAction> Scenario::*Labelled;  // items that may carry a label, or nullptr
-    const char* UnknownSetting;                      // the message for an unknown key; nullptr: the list of keys
+    const char* UnknownSetting;                        // the message for an unknown key; nullptr: the list of keys
 };
 
 const std::vector<SectionEntry>& Sections();

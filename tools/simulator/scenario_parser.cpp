@@ -83,8 +83,8 @@ private:
         }
         if (!found) Fail(source, "unknown section " + Quoted(name) + "; expected " + ListOf(names, ", ", " or "));
         if (auto seen = _draft.SectionLines.find(name); seen != _draft.SectionLines.end())
-            Fail(source, "section [" + name + "] appears a second time (first at line " +
-                             std::to_string(seen->second) + ")");
+            Fail(source,
+                 "section [" + name + "] appears a second time (first at line " + std::to_string(seen->second) + ")");
         _draft.SectionLines[name] = source.Line;
         _section = found;
     }

@@ -414,7 +414,8 @@ private:
             if (!entry) {
                 for (const auto& refused : RefusedAxes)
                     if (axis.Name == refused.Name)
-                        Fail(source, (refused.IsList ? "the axis " : "the setting ") + Quoted(axis.Name) + refused.Reason);
+                        Fail(source,
+                             (refused.IsList ? "the axis " : "the setting ") + Quoted(axis.Name) + refused.Reason);
                 Fail(source, "unknown axis " + Quoted(axis.Name) + "; expected one of: " + AxisList());
             }
             ReadAxisValues(axis, values, entry->Unit, entry->Never);
@@ -455,8 +456,8 @@ private:
             if (placement || (candidate.Of == FieldOf::Beacon && beacon)) fields.push_back(candidate.Name);
         }
         if (!entry)
-            Fail(axis.Source, "unknown field " + Quoted(field) + " of " + what + "; expected " +
-                                  ListOf(fields, ", ", " or "));
+            Fail(axis.Source,
+                 "unknown field " + Quoted(field) + " of " + what + "; expected " + ListOf(fields, ", ", " or "));
         if (entry->Of == FieldOf::Placement) {
             if (byTime != (entry->Unit == Units::Time))
                 Fail(axis.Source, what + " is placed by " + (byTime ? "time" : "location") + ": sweep '" + label +

@@ -38,16 +38,21 @@ size_t FindCommentStart(std::string_view line) {
 }  // namespace
 
 void AtsParser::Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine) {
+    ParseNumbered(body, 1, [&](std::string_view line, int32_t) { parseLine(line); });
+}
+
+void AtsParser::ParseNumbered(std::string_view body, int32_t firstLine,
+                              const std::function<void(std::string_view, int32_t)>& parseLine) {
     std::string cleaned;
     size_t position = 0;
-    while (position < body.size()) {
+    for (int32_t lineNumber = firstLine; position < body.size(); lineNumber += lineNumber < INT32_MAX ? 1 : 0) {
         size_t end = FindLineEnd(body, position);
         std::string_view line = body.substr(position, end == std::string_view::npos ? std::string_view::npos
                                                                                     : end - position);
         if (end == std::string_view::npos) position = body.size();
         else position = (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ? end + 2 : end + 1;
         Trim(line, cleaned);
-        if (!cleaned.empty()) parseLine(cleaned);
+        if (!cleaned.empty()) parseLine(cleaned, lineNumber);
     }
 }
 
@@ -122,64 +127,57 @@ AtsTable AtsParser::ParseTable(const std::string& path, const AtsReadFunction& r
 }
 
 namespace {
-// A piece of the cleaned lines of a table, by position.
+using Row = AtsTable::Storage::Row;
+using Cell = AtsTable::Storage::Cell;
+
+// A value of a row by position in the cleaned lines.
 struct Span {
     uint32_t Start = 0;
     uint32_t Length = 0;
 };
 
-// One line of a table: its key, and the text after the key's "," (its values,
-// split at "," when used), or no values.
-struct Row {
-    Span Key;
-    Span Values;
-    bool HasValues = false;
-};
-
-std::string_view TextOf(const std::string& lines, Span span) {
-    return std::string_view(lines).substr(span.Start, span.Length);
+std::string_view KeyOf(const std::string& lines, const Row& row) {
+    return std::string_view(lines).substr(row.KeyStart, row.KeyLength);
 }
 
-// The row's values one by one, into cells (whose room is kept from row to row).
-void CellsOf(const std::string& lines, const Row& row, std::vector<Span>& cells) {
-    cells.clear();
-    if (!row.HasValues) return;
-    std::string_view text = TextOf(lines, row.Values);
-    size_t start = 0;
+// Calls take(index, value) for each value of the row, empty ones too.
+template <class Take> void ForEachValue(const std::string& lines, const Row& row, Take take) {
+    if (row.Length == row.KeyLength) return;  // no "," after the key: no values
+    std::string_view text = std::string_view(lines).substr(row.KeyStart, row.Length);
+    size_t start = row.KeyLength + 1, index = 0;
     for (;;) {
         size_t comma = text.find(',', start);
         size_t end = comma == std::string_view::npos ? text.size() : comma;
-        cells.push_back({static_cast<uint32_t>(row.Values.Start + start), static_cast<uint32_t>(end - start)});
+        take(index++, Span{static_cast<uint32_t>(row.KeyStart + start), static_cast<uint32_t>(end - start)});
         if (comma == std::string_view::npos) return;
         start = comma + 1;
     }
 }
 }  // namespace
 
-// The cleaned lines are kept one after another in one text, and rows refer to
-// them by position: while parsing, a table takes little more memory than its
-// text, however many (empty) cells its rows hold. Only the result holds
-// strings, one pair for each value that is not empty.
-AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
+// The cleaned lines are kept one after another in one text, which the result
+// keeps too: rows and cells refer to it by position, so that the parse and the
+// table take a few bytes per row and per value besides the text, whatever the
+// length of the keys or the number of (empty) cells.
+AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path, int32_t firstLine) {
     if (body.size() > UINT32_MAX)
         throw InvalidOperationError("AtsParser: The table text is too large: " + std::string(path));
-    std::string lines;
+    auto storage = std::make_shared<AtsTable::Storage>();
+    std::string& lines = storage->Text;
+    std::vector<Row>& rows = storage->Rows;
     lines.reserve(body.size());  // cleaned lines are never longer: positions stay valid
-    std::vector<Row> rows;
-    Parse(body, [&](std::string_view line) {
+    ParseNumbered(body, firstLine, [&](std::string_view line, int32_t lineNumber) {
         size_t comma = line.find(',');
         if (comma == 0 || line.empty()) return;
         if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) > MaximumTableColumns)
             throw InvalidOperationError("AtsParser: A row has more than " + std::to_string(MaximumTableColumns) +
                                         " values: " + std::string(path));
-        auto start = static_cast<uint32_t>(lines.size());
-        lines.append(line);
         Row row;
-        row.Key = {start, static_cast<uint32_t>(comma == std::string_view::npos ? line.size() : comma)};
-        if (comma != std::string_view::npos) {
-            row.HasValues = true;
-            row.Values = {static_cast<uint32_t>(start + comma + 1), static_cast<uint32_t>(line.size() - comma - 1)};
-        }
+        row.KeyStart = static_cast<uint32_t>(lines.size());
+        row.KeyLength = static_cast<uint32_t>(comma == std::string_view::npos ? line.size() : comma);
+        row.Length = static_cast<uint32_t>(line.size());
+        row.Line = lineNumber;
+        lines.append(line);
         rows.push_back(row);
     });
     if (rows.empty()) {
@@ -191,55 +189,62 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
     // merge into it (the shorter length; stored values win unless empty).
     std::vector<uint32_t> order(rows.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return TextOf(lines, rows[a].Key) < TextOf(lines, rows[b].Key); });
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        std::string_view keyA = KeyOf(lines, rows[a]), keyB = KeyOf(lines, rows[b]);
+        return keyA != keyB ? keyA < keyB : a < b;
+    });
     std::vector<bool> mergedAway(rows.size());
-    std::vector<std::pair<uint32_t, std::vector<Span>>> mergedCells;  // rows that took others in
+    std::vector<std::pair<uint32_t, std::vector<Span>>> mergedValues;  // rows that took others in
     for (size_t first = 0; first < order.size();) {
         size_t last = first + 1;
-        std::string_view key = TextOf(lines, rows[order[first]].Key);
-        while (last < order.size() && TextOf(lines, rows[order[last]].Key) == key) ++last;
+        std::string_view key = KeyOf(lines, rows[order[first]]);
+        while (last < order.size() && KeyOf(lines, rows[order[last]]) == key) ++last;
         if (last - first > 1) {
-            std::vector<Span> stored, values;
-            CellsOf(lines, rows[order[first]], stored);
+            std::vector<Span> stored;
+            ForEachValue(lines, rows[order[first]], [&](size_t, Span value) { stored.push_back(value); });
             for (size_t other = first + 1; other < last; ++other) {
-                CellsOf(lines, rows[order[other]], values);
-                stored.resize(std::min(stored.size(), values.size()));
-                for (size_t i = 0; i < stored.size(); ++i)
-                    if (stored[i].Length == 0) stored[i] = values[i];
+                size_t length = 0;
+                ForEachValue(lines, rows[order[other]], [&](size_t i, Span value) {
+                    if (i >= stored.size()) return;
+                    if (stored[i].Length == 0) stored[i] = value;
+                    length = i + 1;
+                });
+                stored.resize(length);
                 mergedAway[order[other]] = true;
             }
-            mergedCells.emplace_back(order[first], std::move(stored));
+            mergedValues.emplace_back(order[first], std::move(stored));
         }
         first = last;
     }
-    std::sort(mergedCells.begin(), mergedCells.end(),
+    order = {};
+    std::sort(mergedValues.begin(), mergedValues.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Span> ownCells;
-    auto cellsOfRow = [&](uint32_t index) -> const std::vector<Span>& {
-        auto merged = std::lower_bound(mergedCells.begin(), mergedCells.end(), index,
+    // Calls take(index, value) for each value that the row holds after merging.
+    auto forEachMergedValue = [&](uint32_t index, auto take) {
+        auto merged = std::lower_bound(mergedValues.begin(), mergedValues.end(), index,
                                        [](const auto& entry, uint32_t wanted) { return entry.first < wanted; });
-        if (merged != mergedCells.end() && merged->first == index) return merged->second;
-        CellsOf(lines, rows[index], ownCells);
-        return ownCells;
+        if (merged == mergedValues.end() || merged->first != index) return ForEachValue(lines, rows[index], take);
+        for (size_t i = 0; i < merged->second.size(); ++i) take(i, merged->second[i]);
     };
 
-    std::vector<size_t> trackLengths;
+    // Cells track after track: count each track's, then put each in its place.
+    std::vector<uint32_t>& starts = storage->TrackStarts;
     for (uint32_t index = 0; index < rows.size(); ++index) {
         if (mergedAway[index]) continue;
-        const std::vector<Span>& cells = cellsOfRow(index);
-        if (cells.size() > trackLengths.size()) trackLengths.resize(cells.size());
-        for (size_t i = 0; i < cells.size(); ++i) trackLengths[i] += cells[i].Length == 0 ? 0 : 1;
+        forEachMergedValue(index, [&](size_t i, Span value) {
+            if (i + 1 >= starts.size()) starts.resize(i + 2);
+            if (value.Length != 0) ++starts[i + 1];
+        });
     }
-    std::vector<AtsTable::Track> tracks(trackLengths.size());
-    for (size_t i = 0; i < tracks.size(); ++i) tracks[i].Pairs().reserve(trackLengths[i]);
+    if (starts.empty()) starts.push_back(0);
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    storage->Cells.resize(starts.back());
     for (uint32_t index = 0; index < rows.size(); ++index) {
         if (mergedAway[index]) continue;
-        const std::vector<Span>& cells = cellsOfRow(index);
-        std::string_view key = TextOf(lines, rows[index].Key);
-        for (size_t i = 0; i < cells.size(); ++i)
-            if (cells[i].Length != 0)
-                tracks[i].Pairs().emplace_back(std::string(key), std::string(TextOf(lines, cells[i])));
+        forEachMergedValue(index, [&](size_t i, Span value) {
+            if (value.Length != 0) storage->Cells[next[i]++] = Cell{index, value.Start, value.Length};
+        });
     }
-    return AtsTable(std::move(tracks), std::string(path));
+    return AtsTable(std::move(storage), std::string(path));
 }

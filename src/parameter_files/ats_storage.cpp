@@ -56,7 +56,7 @@ std::optional<std::string> FirstLine(std::string_view bytes) {
 }
 
 // Both passes read the bytes of the one opening of the file.
-std::string DecodeText(const std::string& bytes, const std::string& resolved) {
+AtsStorage::Body DecodeText(const std::string& bytes, const std::string& resolved) {
     std::optional<std::string> firstLine = FirstLine(bytes);
     bool hasHeader = firstLine && AtsStorage::IsHeaderLine(platform::ToLowerUser(*firstLine));
     std::optional<platform::CharacterSet> characterSet;
@@ -75,8 +75,9 @@ std::string DecodeText(const std::string& bytes, const std::string& resolved) {
     std::string_view content = std::string_view(bytes).substr(markLength);
     std::string text = (markLength == 0 && characterSet) ? characterSet->DecodeToUtf8(content)
                                                          : platform::DecodeUnicode(content, form);
-    if (hasHeader) text.erase(0, FirstLineLength(text));
-    return text;
+    if (!hasHeader) return {std::move(text), 1};
+    text.erase(0, FirstLineLength(text));
+    return {std::move(text), 2};
 }
 }  // namespace
 
@@ -98,7 +99,9 @@ std::optional<std::string> AtsStorage::HeaderEncodingName(std::string_view line)
     return std::string(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
 }
 
-std::string AtsStorage::ReadText(const std::string& path) {
+std::string AtsStorage::ReadText(const std::string& path) { return ReadBody(path).Text; }
+
+AtsStorage::Body AtsStorage::ReadBody(const std::string& path) {
     std::string resolved = FullPath(path);
     bool exists;
     try {

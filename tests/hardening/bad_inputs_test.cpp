@@ -204,9 +204,12 @@ const std::vector<BadInput> BadInputs = {
      "number of its own."},
     {"beacon kinds on one number", Text(Parameters("Long = 1\n")), Text(std::string(GoodTable)), ""},
     {"a table written far to near", Text(std::string(GoodParameters)), Text("800,110\n400,80\n0,0\n"),
-     "Pattern: stop_pattern.txt: Row 400: The distances must ascend from row to row; 400 follows 800."},
+     "Pattern: stop_pattern.txt:2: the distance 400 follows 800; the distances must ascend from row to row."},
     {"a distance written twice", Text(std::string(GoodParameters)), Text("0,0\n50,25\n50.0,30\n"),
-     "Pattern: stop_pattern.txt: Row 50.0: The distances must ascend from row to row; 50.0 follows 50."},
+     "Pattern: stop_pattern.txt:3: the distance 50.0 follows 50; the distances must ascend from row to row."},
+    {"rows out of order after a header, a comment and a blank line", Text(std::string(GoodParameters)),
+     Text("Version 1.0\r\n; distances in m\r\n300,50\r\n\r\n200,40\r\n"),
+     "Pattern: stop_pattern.txt:5: the distance 200 follows 300; the distances must ascend from row to row."},
 
     // Very long lines
     {"a comment line of a megabyte", Text(Parameters("; " + std::string(1 << 20, 'c') + "\n")),

@@ -191,7 +191,17 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     } catch (const std::exception& error) {
         std::string message = error.what();
         if (linesNamed) return;
-        // The module's message names the row by its key ("Pattern: <file>: Row 400: ..."): the finding names its line.
+        // A message that names the file's line ("Pattern: <file>:5: ...") is the finding at that line.
+        std::string place = "Pattern: " + *path + ":";
+        if (message.starts_with(place)) {
+            size_t digits = place.size(), end = digits;
+            while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+            if (end > digits && message.compare(end, 2, ": ") == 0) {
+                configuration.Findings.push_back({Finding::Level::Error, message, message.substr(9, end - 9)});
+                return;
+            }
+        }
+        // A message that names the row by its key ("Pattern: <file>: Row 50, track 0: ..."): the finding names its line.
         size_t row = message.find(": Row ");
         if (row != std::string::npos) {
             size_t start = row + 6;

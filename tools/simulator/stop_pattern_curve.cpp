@@ -5,7 +5,7 @@
 namespace simulator {
 double AllowedSpeed(std::span<const PatternPoint> track, double remainingDistance, double targetSpeed) {
     // The protection's own pattern, activated with the stop point remainingDistance ahead.
-    Pattern::Track points;
+    std::vector<Pattern::Point> points;
     for (const auto& point : track) points.emplace_back(point.Distance, point.Speed);
     Pattern pattern(Pattern::TableType{std::move(points)});
     pattern.Create(0.0, remainingDistance, targetSpeed);

@@ -160,12 +160,13 @@ template <class Take> void ForEachValue(const std::string& lines, const Row& row
 // table take a few bytes per row and per value besides the text, whatever the
 // length of the keys or the number of (empty) cells.
 AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path, int32_t firstLine) {
-    if (body.size() > UINT32_MAX)
+    if (body.size() >= UINT32_MAX)
         throw InvalidOperationError("AtsParser: The table text is too large: " + std::string(path));
     auto storage = std::make_shared<AtsTable::Storage>();
     std::string& lines = storage->Text;
     std::vector<Row>& rows = storage->Rows;
-    lines.reserve(body.size());  // cleaned lines are never longer: positions stay valid
+    // Each cleaned line with a "\n" after it: never longer than the line and its line end.
+    lines.reserve(body.size() + 1);
     ParseNumbered(body, firstLine, [&](std::string_view line, int32_t lineNumber) {
         size_t comma = line.find(',');
         if (comma == 0 || line.empty()) return;
@@ -178,6 +179,7 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path, int
         row.Length = static_cast<uint32_t>(line.size());
         row.Line = lineNumber;
         lines.append(line);
+        lines += '\n';
         rows.push_back(row);
     });
     if (rows.empty()) {
@@ -238,12 +240,12 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path, int
     }
     if (starts.empty()) starts.push_back(0);
     for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);  // each track's next cell
     storage->Cells.resize(starts.back());
     for (uint32_t index = 0; index < rows.size(); ++index) {
         if (mergedAway[index]) continue;
         forEachMergedValue(index, [&](size_t i, Span value) {
-            if (value.Length != 0) storage->Cells[next[i]++] = Cell{index, value.Start, value.Length};
+            if (value.Length != 0) storage->Cells[next[i]++] = Cell{index, value.Start};
         });
     }
     return AtsTable(std::move(storage), std::string(path));

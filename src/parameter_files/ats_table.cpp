@@ -17,8 +17,8 @@ void AppendTrack(AtsTable::Storage& storage, const std::vector<std::pair<std::st
         AtsTable::Storage::Cell cell;
         cell.Row = static_cast<uint32_t>(storage.Rows.size());
         cell.ValueStart = static_cast<uint32_t>(storage.Text.size());
-        cell.ValueLength = static_cast<uint32_t>(value.size());
         storage.Text += value;
+        storage.ValueLengths.push_back(static_cast<uint32_t>(value.size()));
         storage.Rows.push_back(row);
         storage.Cells.push_back(cell);
     }

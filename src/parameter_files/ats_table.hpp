@@ -25,23 +25,27 @@ public:
             uint32_t Length = 0;
             int32_t Line = 0;
         };
-        // One pair of a track: the row of its key, and its value in the text.
+        // One pair of a track: the row of its key, and where its value starts
+        // in the text (it ends at the next "," or the end of its row's line).
         struct Cell {
             uint32_t Row = 0;
             uint32_t ValueStart = 0;
-            uint32_t ValueLength = 0;
         };
-        std::string Text;
+        std::string Text;  // the rows' lines, each ended by "\n"
         std::vector<Row> Rows;
         std::vector<Cell> Cells;  // track after track
         std::vector<uint32_t> TrackStarts;  // each track's first cell, then the end of the last
+        // For pairs given by other code, whose values may hold "," or "\n": each cell's length.
+        std::vector<uint32_t> ValueLengths;
 
         std::string_view KeyOf(const Cell& cell) const {
             const Row& row = Rows[cell.Row];
             return std::string_view(Text).substr(row.KeyStart, row.KeyLength);
         }
         std::string_view ValueOf(const Cell& cell) const {
-            return std::string_view(Text).substr(cell.ValueStart, cell.ValueLength);
+            std::string_view rest = std::string_view(Text).substr(cell.ValueStart);
+            if (!ValueLengths.empty()) return rest.substr(0, ValueLengths[static_cast<size_t>(&cell - Cells.data())]);
+            return rest.substr(0, rest.find_first_of(",\n"));
         }
     };
 

@@ -43,7 +43,7 @@ public:
             _ends.reserve(tracks);
         }
         void AddPoint(Point point) { _points.push_back(point); }
-        void EndTrack() { _ends.push_back(_points.size()); }
+        void EndTrack() { _ends.push_back(static_cast<uint32_t>(_points.size())); }
 
     private:
         void Add(const std::vector<Point>& track) {
@@ -51,7 +51,7 @@ public:
             EndTrack();
         }
         std::vector<Point> _points;
-        std::vector<size_t> _ends;  // where each track's points end
+        std::vector<uint32_t> _ends;  // where each track's points end
     };
 
     static constexpr double MaximumVelocity = 1000.0;

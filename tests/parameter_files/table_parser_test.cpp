@@ -124,8 +124,9 @@ TEST(AtsParser, TracksOutliveTheirTable) {
     ASSERT_EQ(kept.Length(), 1);
     EXPECT_EQ(kept[0].first, std::string(5000, '9'));
     EXPECT_EQ(kept[0].second, "2");
-    AtsTable copied(std::vector<AtsTable::Track>{kept, AtsTable::Track(Pairs{{"a", "b"}})}, "t.csv");
-    EXPECT_EQ(TracksOf(copied), (std::vector<Pairs>{{{std::string(5000, '9'), "2"}}, {{"a", "b"}}}));
+    // Values given by other code may hold what a parsed one cannot.
+    AtsTable copied(std::vector<AtsTable::Track>{kept, AtsTable::Track(Pairs{{"a", "b,c\nd"}, {"e", ""}})}, "t.csv");
+    EXPECT_EQ(TracksOf(copied), (std::vector<Pairs>{{{std::string(5000, '9'), "2"}}, {{"a", "b,c\nd"}, {"e", ""}}}));
 }
 
 TEST(AtsParser, TableErrors) {

@@ -3,10 +3,12 @@
 // cells; many sections, many keys. Each shape is written beside a copy of the
 // module, and a process of its own (this program again) loads it, so that the
 // peak is that Load's: the growth of the process's peak resident set
-// (natively) or peak private bytes (Windows) from what it held before Load.
+// and, on Windows, of its peak private bytes, from what it held before Load
+// (the larger of the two counts).
 // A plain program rather than a Google Benchmark one, so that its Windows
 // build measures the real DLL under Wine. Exit status 1 when a shape takes
 // more than 20 times its file's size plus 8 MB.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,11 +42,14 @@ std::string Distance(size_t index, size_t width) {
     return digits.size() >= width ? digits : std::string(width - digits.size(), '0') + digits;
 }
 
-// Appends rows made by row(index) until text holds about size bytes.
+// Appends rows made by row(index) as long as text stays within size bytes.
 std::string Rows(size_t size, const std::function<std::string(size_t)>& row) {
     std::string text;
-    for (size_t index = 0; text.size() < size; ++index) text += row(index);
-    return text;
+    for (size_t index = 0;; ++index) {
+        std::string next = row(index);
+        if (text.size() + next.size() > size) return text;
+        text += next;
+    }
 }
 
 struct Shape {
@@ -74,7 +79,7 @@ const std::vector<Shape>& Shapes() {
          [](size_t size) {
              return Rows(size, [size](size_t index) {
                  std::string row = Distance(index, 2);
-                 size_t values = std::min(RowValues, size / 2);
+                 size_t values = std::min(RowValues, size / 2 - 2);
                  row.reserve(row.size() + 2 * values + 1);
                  for (size_t i = 0; i < values; ++i) row += ",1";
                  return row + "\n";
@@ -90,16 +95,16 @@ const std::vector<Shape>& Shapes() {
          [](size_t size) { return Rows(size, [](size_t index) { return std::to_string(index) + "\n"; }); }},
         {"many sections", false,
          [](size_t size) {
-             return std::string(Parameters) + Rows(size, [](size_t index) { return "[" + std::to_string(index) + "]\n"; });
+             return std::string(Parameters) + Rows(size - Parameters.size(), [](size_t index) { return "[" + std::to_string(index) + "]\n"; });
          }},
         {"many keys", false,
          [](size_t size) {
-             return std::string(Parameters) + Rows(size, [](size_t index) { return std::to_string(index) + "=\n"; });
+             return std::string(Parameters) + Rows(size - Parameters.size(), [](size_t index) { return std::to_string(index) + "=\n"; });
          }},
         {"many sections of one key", false,
          [](size_t size) {
              return std::string(Parameters) +
-                    Rows(size, [](size_t index) { return "[" + std::to_string(index) + "]\nk=1\n"; });
+                    Rows(size - Parameters.size(), [](size_t index) { return "[" + std::to_string(index) + "]\nk=1\n"; });
          }},
     };
     return shapes;
@@ -112,16 +117,16 @@ int MeasureLoad(const std::filesystem::path& module) {
     host.Load();
     platform::ProcessMemory after = platform::ProcessMemoryUse();
     host.Dispose();
-    std::ofstream(module.parent_path() / "peak.txt") << (after.Peak > before.Current ? after.Peak - before.Current : 0);
+    auto growth = [](uint64_t peak, uint64_t before) { return peak > before ? peak - before : 0; };
+    std::ofstream(module.parent_path() / "peak.txt")
+        << std::max(growth(after.PeakResident, before.Resident), growth(after.PeakPrivate, before.Private));
     return 0;
 }
 
 int MeasureShapes(const std::string& program, size_t size, const std::string& only) {
-    std::cout << "Peak memory during Load (growth of the process's "
+    std::cout << "Peak memory during Load (growth of the process's peak resident set"
 #ifdef _WIN32
-              << "peak private bytes"
-#else
-              << "peak resident set"
+              << " or peak private bytes, the larger"
 #endif
               << "); goal: at most 20 x the file + 8 MB\n";
     std::printf("%-34s %10s %10s %8s %10s  %s\n", "shape", "file MB", "peak MB", "x file", "goal MB", "");

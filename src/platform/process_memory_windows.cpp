@@ -10,6 +10,6 @@ ProcessMemory ProcessMemoryUse() {
     if (!K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                                  sizeof counters))
         return {};
-    return {counters.PagefileUsage, counters.PeakPagefileUsage};
+    return {counters.WorkingSetSize, counters.PeakWorkingSetSize, counters.PagefileUsage, counters.PeakPagefileUsage};
 }
 }  // namespace platform

@@ -1,7 +1,11 @@
 #include "tools/simulator/replay.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
+#include "runtime/ats_control_handle.hpp"
 #include "tools/host/host_module.hpp"
 #include "tools/recording/recording_reader.hpp"
 #include "tools/simulator/module_configuration.hpp"
@@ -49,7 +53,9 @@ public:
 
 private:
     RunLog& Log() {
-        if (!_log) _log.emplace(_result.Run, _result.Run.Vehicle.BrakeNotches + 1, std::nullopt, std::nullopt);
+        if (!_log)
+            _log.emplace(_result.Run, AtsControlHandle::EmergencyBrakeOf(_result.Run.Vehicle.BrakeNotches), std::nullopt,
+                         std::nullopt);
         return *_log;
     }
     void Event(RunEvent::Kind kind, std::string text) {
@@ -166,7 +172,16 @@ private:
         _lastTimeMs = call.State.Time;
         _lastLocation = call.State.Location;
         _lastSpeed = call.State.Speed;
-        if (_result.Frames == 2) _result.Run.StepMs = call.State.Time - _firstTimeMs;
+        if (!_nonFiniteNoted && (!std::isfinite(call.State.Location) || !std::isfinite(call.State.Speed))) {
+            _nonFiniteNoted = true;
+            _result.Notes.push_back("frame " + std::to_string(_result.Frames) +
+                                    ": the host passed a location or speed that is not a finite number");
+        }
+        if (_result.Frames == 2) {
+            // The host's clock may jump or wrap between two frames.
+            int64_t step = int64_t{call.State.Time} - _firstTimeMs;
+            _result.Run.StepMs = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
+        }
         if (_result.Frames == 1) _firstTimeMs = call.State.Time;
 
         bool differs = false;
@@ -199,7 +214,7 @@ private:
     uint16_t _keysDown = 0;
     int32_t _lastTimeMs = 0, _firstTimeMs = 0;
     double _lastLocation = 0, _lastSpeed = 0;
-    bool _ended = false, _disposed = false;
+    bool _ended = false, _disposed = false, _nonFiniteNoted = false;
 };
 }  // namespace
 

@@ -85,18 +85,17 @@ AtsIni AtsParser::ParseIni(const std::string& path, const AtsReadFunction& readF
     return ParseIni(body, path);
 }
 
+// Names, keys and values go into one storage, which the sections view.
 AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
     const std::string pathText(path);
-    const auto sharedPath = std::make_shared<const std::string>(pathText);
     const std::string fileName(platform::LastPathComponent(pathText));
-    AtsIni::SectionMap sections;
+    auto storage = std::make_shared<AtsIni::Storage>();
+    storage->Reserve(body.size());  // cleaned lines are never longer
+    storage->StartSection({});      // the pairs before the first header
     std::string sectionName;
-    AtsIni::Section::PairMap pairs;
 
     auto closeSection = [&] {
-        if (sectionName.empty()) return;
-        AtsIni::Section section(sectionName, std::move(pairs), sharedPath);
-        if (!sections.try_emplace(section.Name(), std::move(section)).second)
+        if (!storage->CloseSection())
             throw InvalidArgumentError(fileName + ": The section '[" + platform::Abbreviated(sectionName) +
                                        "]' occurs more than once.");
     };
@@ -104,21 +103,21 @@ AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
     Parse(body, [&](std::string_view line) {
         if (line.front() == '[') {
             closeSection();
-            pairs = AtsIni::Section::PairMap();
             sectionName = SectionName(line);
+            storage->StartSection(sectionName);
             return;
         }
         size_t equals = line.find('=');
         // A line with neither a header nor a "=" holds no pair: skipped.
         if (equals == std::string_view::npos) return;
         std::string key = platform::ToLowerUser(line.substr(0, equals));
-        if (!pairs.TryAdd(key, std::string(line.substr(equals + 1))))
+        if (!storage->AddPair(key, line.substr(equals + 1)))
             throw InvalidArgumentError(fileName + ": The key '" + platform::Abbreviated(key) +
                                        "' occurs more than once in section '[" + platform::Abbreviated(sectionName) +
                                        "]'.");
     });
     closeSection();
-    return AtsIni(std::move(sections), pathText);
+    return AtsIni(std::move(storage), pathText);
 }
 
 AtsTable AtsParser::ParseTable(const std::string& path, const AtsReadFunction& readFunction) {

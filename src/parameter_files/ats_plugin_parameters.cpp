@@ -19,11 +19,11 @@ AtsIni AtsPluginParameters::Read() {
         return AtsParser::ParseIni(fileName, AtsStorage::ReadText);
     } catch (const FileNotFoundError& error) {
         AtsDebug::LogWarning("Continue running: ", std::string_view(error.what()));
-        return AtsIni({}, fileName);
+        return AtsIni(std::vector<AtsIni::Section>{}, fileName);
     }
 }
 
-const AtsIni::Section& AtsPluginParameters::SectionOf(std::string_view sectionName) const {
+AtsIni::Section AtsPluginParameters::SectionOf(std::string_view sectionName) const {
     if (sectionName.empty()) return _parametersBody[AtsModule::ModuleName()];
     return _parametersBody[sectionName];
 }
@@ -43,7 +43,7 @@ void AtsPluginParameters::Record(std::string_view keyName, std::string_view sect
 
 std::string AtsPluginParameters::GetParameterAsString(std::string_view keyName, std::string_view sectionName) const {
     Record(keyName, sectionName);
-    return SectionOf(sectionName)[keyName];
+    return std::string(SectionOf(sectionName)[keyName]);
 }
 
 std::vector<std::string> AtsPluginParameters::GetParameterAsStringArray(std::string_view keyName,
@@ -111,11 +111,11 @@ std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_vie
 
 std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view keyName) const {
     Record(keyName, {});
-    const AtsIni::Section* section = _parametersBody.Find(AtsModule::ModuleName());
-    if (section == nullptr) return std::nullopt;
-    const std::string* value = section->Find(keyName);
-    if (value == nullptr) return std::nullopt;
-    return *value;
+    std::optional<AtsIni::Section> section = _parametersBody.Find(AtsModule::ModuleName());
+    if (!section) return std::nullopt;
+    std::optional<std::string_view> value = section->Find(keyName);
+    if (!value) return std::nullopt;
+    return std::string(*value);
 }
 
 int32_t AtsPluginParameters::ParseIndex(std::string_view keyName, std::string_view value) const {

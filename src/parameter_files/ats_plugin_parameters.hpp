@@ -55,7 +55,7 @@ public:
 private:
     void Record(std::string_view keyName, std::string_view sectionName) const;
     static AtsIni Read();
-    const AtsIni::Section& SectionOf(std::string_view sectionName) const;
+    AtsIni::Section SectionOf(std::string_view sectionName) const;
     std::string Context(std::string_view keyName, std::string_view sectionName) const;
     template <class Value, class Convert>
     std::vector<Value> ConvertArray(std::string_view keyName, std::string_view sectionName, Convert convert) const;

@@ -69,7 +69,7 @@ struct Host {
         state.Time = Time;
         state.BcPressure = 123.25f;
         Location += 0.2427;
-        Time += 17;
+        Time = static_cast<int32_t>(static_cast<uint32_t>(Time) + 17u);  // a host clock wraps
         return Module.Elapse(state, Panel.data(), Sound.data());
     }
     HostModule Module;
@@ -434,7 +434,9 @@ TEST(Recorder, ReplayOfExtremeHostDataFindsNoDifference) {
         simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
         EXPECT_FALSE(result.First);
         EXPECT_EQ(result.Frames, 10u);
-        if (*c.note != '\0') EXPECT_NE(std::find(result.Notes.begin(), result.Notes.end(), c.note), result.Notes.end());
+        if (*c.note != '\0') {
+            EXPECT_NE(std::find(result.Notes.begin(), result.Notes.end(), c.note), result.Notes.end());
+        }
         int emergencyFrames = 0;
         for (const auto& frame : result.Run.Frames) emergencyFrames += frame.EmergencyBrake ? 1 : 0;
         EXPECT_EQ(emergencyFrames, 5);

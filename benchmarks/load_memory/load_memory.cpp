@@ -91,6 +91,10 @@ const std::vector<Shape>& Shapes() {
          }},
         {"many rows, one-digit cells", true,
          [](size_t size) { return Rows(size, [](size_t index) { return std::to_string(index) + ",1\n"; }); }},
+        {"every key twice", true,
+         [](size_t size) {
+             return Rows(size, [](size_t index) { return std::to_string(index / 2) + (index % 2 ? ",1\n" : ",,2\n"); });
+         }},
         {"many rows without values", true,
          [](size_t size) { return Rows(size, [](size_t index) { return std::to_string(index) + "\n"; }); }},
         {"many sections", false,

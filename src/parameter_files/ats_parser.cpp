@@ -1,6 +1,7 @@
 #include "parameter_files/ats_parser.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -187,45 +188,56 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path, int
     }
 
     // Rows of one key, in file order: the first keeps its place, the later ones
-    // merge into it (the shorter length; stored values win unless empty).
-    std::vector<uint32_t> order(rows.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        std::string_view keyA = KeyOf(lines, rows[a]), keyB = KeyOf(lines, rows[b]);
-        return keyA != keyB ? keyA < keyB : a < b;
-    });
+    // merge into it (the shorter length; stored values win unless empty). The
+    // first row of each key is found through a hash table of row numbers.
+    size_t slotCount = 16;
+    while (slotCount < rows.size() * 2) slotCount *= 2;
+    std::vector<uint32_t> slots(slotCount);  // a row's number + 1, or 0
     std::vector<bool> mergedAway(rows.size());
-    std::vector<std::pair<uint32_t, std::vector<Span>>> mergedValues;  // rows that took others in
-    for (size_t first = 0; first < order.size();) {
-        size_t last = first + 1;
-        std::string_view key = KeyOf(lines, rows[order[first]]);
-        while (last < order.size() && KeyOf(lines, rows[order[last]]) == key) ++last;
-        if (last - first > 1) {
-            std::vector<Span> stored;
-            ForEachValue(lines, rows[order[first]], [&](size_t, Span value) { stored.push_back(value); });
-            for (size_t other = first + 1; other < last; ++other) {
-                size_t length = 0;
-                ForEachValue(lines, rows[order[other]], [&](size_t i, Span value) {
-                    if (i >= stored.size()) return;
-                    if (stored[i].Length == 0) stored[i] = value;
-                    length = i + 1;
-                });
-                stored.resize(length);
-                mergedAway[order[other]] = true;
-            }
-            mergedValues.emplace_back(order[first], std::move(stored));
+    // The values of rows that took others in, one after another; such a row's
+    // entry tells where its values stand and how many there are (merging only
+    // shortens them).
+    struct Merged {
+        uint32_t Start = 0;
+        uint32_t Count = 0;
+    };
+    std::vector<Span> mergedValues;
+    std::vector<Merged> merged;
+    std::vector<uint32_t> mergedOf;  // per row: its entry + 1, or 0; made at the first repeated key
+    for (uint32_t index = 0; index < rows.size(); ++index) {
+        std::string_view key = KeyOf(lines, rows[index]);
+        size_t slot = std::hash<std::string_view>{}(key) & (slotCount - 1);
+        while (slots[slot] != 0 && KeyOf(lines, rows[slots[slot] - 1]) != key) slot = (slot + 1) & (slotCount - 1);
+        if (slots[slot] == 0) {
+            slots[slot] = index + 1;
+            continue;
         }
-        first = last;
+        uint32_t first = slots[slot] - 1;
+        if (mergedOf.empty()) mergedOf.resize(rows.size());
+        if (mergedOf[first] == 0) {
+            Merged entry{static_cast<uint32_t>(mergedValues.size()), 0};
+            ForEachValue(lines, rows[first], [&](size_t, Span value) { mergedValues.push_back(value); });
+            entry.Count = static_cast<uint32_t>(mergedValues.size()) - entry.Start;
+            merged.push_back(entry);
+            mergedOf[first] = static_cast<uint32_t>(merged.size());
+        }
+        Merged& entry = merged[mergedOf[first] - 1];
+        Span* stored = mergedValues.data() + entry.Start;
+        uint32_t length = 0;
+        ForEachValue(lines, rows[index], [&](size_t i, Span value) {
+            if (i >= entry.Count) return;
+            if (stored[i].Length == 0) stored[i] = value;
+            length = static_cast<uint32_t>(i + 1);
+        });
+        entry.Count = length;
+        mergedAway[index] = true;
     }
-    order = {};
-    std::sort(mergedValues.begin(), mergedValues.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    slots = {};
     // Calls take(index, value) for each value that the row holds after merging.
     auto forEachMergedValue = [&](uint32_t index, auto take) {
-        auto merged = std::lower_bound(mergedValues.begin(), mergedValues.end(), index,
-                                       [](const auto& entry, uint32_t wanted) { return entry.first < wanted; });
-        if (merged == mergedValues.end() || merged->first != index) return ForEachValue(lines, rows[index], take);
-        for (size_t i = 0; i < merged->second.size(); ++i) take(i, merged->second[i]);
+        if (mergedOf.empty() || mergedOf[index] == 0) return ForEachValue(lines, rows[index], take);
+        const Merged& entry = merged[mergedOf[index] - 1];
+        for (uint32_t i = 0; i < entry.Count; ++i) take(i, mergedValues[entry.Start + i]);
     };
 
     // Cells track after track: count each track's, then put each in its place.

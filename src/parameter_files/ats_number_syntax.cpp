@@ -177,8 +177,11 @@ Float ParseFloat(std::string_view original, const platform::NumberFormat& format
 }
 }  // namespace
 
-int32_t ParseInt32(std::string_view original, std::string_view context) {
-    const platform::NumberFormat format = platform::UserNumberFormat();
+int32_t ParseInt32(std::string_view text, std::string_view context) {
+    return ParseInt32WithFormat(text, platform::UserNumberFormat(), context);
+}
+
+int32_t ParseInt32WithFormat(std::string_view original, const platform::NumberFormat& format, std::string_view context) {
     std::string_view text = TrimWhiteSpace(original);
     bool negative = ConsumeSign(text, format);
     if (text.empty()) Fail(false, original, context, "a whole number");
@@ -203,6 +206,10 @@ float ParseFp32(std::string_view text, std::string_view context) {
 
 double ParseFp64(std::string_view text, std::string_view context) {
     return ParseFloat<double>(text, platform::UserNumberFormat(), context, "a double-precision number");
+}
+
+float ParseFp32WithFormat(std::string_view text, const platform::NumberFormat& format, std::string_view context) {
+    return ParseFloat<float>(text, format, context, "a single-precision number");
 }
 
 double ParseFp64WithFormat(std::string_view text, const platform::NumberFormat& format, std::string_view context) {

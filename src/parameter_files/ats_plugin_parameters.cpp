@@ -11,7 +11,7 @@
 #include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
-AtsPluginParameters::AtsPluginParameters() : _parametersBody(Read()) {}
+AtsPluginParameters::AtsPluginParameters() : _numberFormat(platform::UserNumberFormat()), _parametersBody(Read()) {}
 
 AtsIni AtsPluginParameters::Read() {
     const std::string fileName(PluginParametersFileName);
@@ -62,51 +62,66 @@ std::vector<std::string> AtsPluginParameters::GetParameterAsStringArray(std::str
     }
 }
 
-template <class Value, class Convert>
+template <class Value>
+Value AtsPluginParameters::Convert(Value (*parse)(std::string_view, const platform::NumberFormat&, std::string_view),
+                                   std::string_view text, std::string_view keyName, std::string_view sectionName) const {
+    return AtsNumberSyntax::InContext([&](std::string_view none) { return parse(text, _numberFormat, none); },
+                                      [&] { return Context(keyName, sectionName); });
+}
+
+namespace {
+bool ParseBoolean(std::string_view text, const platform::NumberFormat&, std::string_view context) {
+    return AtsNumberSyntax::ParseBoolean(text, context);
+}
+}  // namespace
+
+template <class Value, class Parse>
 std::vector<Value> AtsPluginParameters::ConvertArray(std::string_view keyName, std::string_view sectionName,
-                                                     Convert convert) const {
+                                                     Parse parse) const {
     std::vector<std::string> pieces = GetParameterAsStringArray(keyName, sectionName);
-    std::string context = Context(keyName, sectionName);
     std::vector<Value> values;
     values.reserve(pieces.size());
-    for (const auto& piece : pieces) values.push_back(convert(piece, context));
+    for (const auto& piece : pieces) values.push_back(Convert<Value>(parse, piece, keyName, sectionName));
     return values;
 }
 
 bool AtsPluginParameters::GetParameterAsBoolean(std::string_view keyName, std::string_view sectionName) const {
-    return AtsNumberSyntax::ParseBoolean(GetParameterAsString(keyName, sectionName), Context(keyName, sectionName));
+    return Convert<bool>(ParseBoolean, GetParameterAsString(keyName, sectionName), keyName, sectionName);
 }
 
 std::vector<bool> AtsPluginParameters::GetParameterAsBooleanArray(std::string_view keyName,
                                                                  std::string_view sectionName) const {
-    return ConvertArray<bool>(keyName, sectionName, AtsNumberSyntax::ParseBoolean);
+    return ConvertArray<bool>(keyName, sectionName, ParseBoolean);
 }
 
 int32_t AtsPluginParameters::GetParameterAsInt32(std::string_view keyName, std::string_view sectionName) const {
-    return AtsNumberSyntax::ParseInt32(GetParameterAsString(keyName, sectionName), Context(keyName, sectionName));
+    return Convert<int32_t>(AtsNumberSyntax::ParseInt32WithFormat, GetParameterAsString(keyName, sectionName), keyName,
+                            sectionName);
 }
 
 std::vector<int32_t> AtsPluginParameters::GetParameterAsInt32Array(std::string_view keyName,
                                                                   std::string_view sectionName) const {
-    return ConvertArray<int32_t>(keyName, sectionName, AtsNumberSyntax::ParseInt32);
+    return ConvertArray<int32_t>(keyName, sectionName, AtsNumberSyntax::ParseInt32WithFormat);
 }
 
 float AtsPluginParameters::GetParameterAsFp32(std::string_view keyName, std::string_view sectionName) const {
-    return AtsNumberSyntax::ParseFp32(GetParameterAsString(keyName, sectionName), Context(keyName, sectionName));
+    return Convert<float>(AtsNumberSyntax::ParseFp32WithFormat, GetParameterAsString(keyName, sectionName), keyName,
+                          sectionName);
 }
 
 std::vector<float> AtsPluginParameters::GetParameterAsFp32Array(std::string_view keyName,
                                                                std::string_view sectionName) const {
-    return ConvertArray<float>(keyName, sectionName, AtsNumberSyntax::ParseFp32);
+    return ConvertArray<float>(keyName, sectionName, AtsNumberSyntax::ParseFp32WithFormat);
 }
 
 double AtsPluginParameters::GetParameterAsFp64(std::string_view keyName, std::string_view sectionName) const {
-    return AtsNumberSyntax::ParseFp64(GetParameterAsString(keyName, sectionName), Context(keyName, sectionName));
+    return Convert<double>(AtsNumberSyntax::ParseFp64WithFormat, GetParameterAsString(keyName, sectionName), keyName,
+                           sectionName);
 }
 
 std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_view keyName,
                                                                 std::string_view sectionName) const {
-    return ConvertArray<double>(keyName, sectionName, AtsNumberSyntax::ParseFp64);
+    return ConvertArray<double>(keyName, sectionName, AtsNumberSyntax::ParseFp64WithFormat);
 }
 
 std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view keyName) const {
@@ -119,5 +134,5 @@ std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view k
 }
 
 int32_t AtsPluginParameters::ParseIndex(std::string_view keyName, std::string_view value) const {
-    return AtsNumberSyntax::ParseInt32(value, Context(keyName, {}));
+    return Convert<int32_t>(AtsNumberSyntax::ParseInt32WithFormat, value, keyName, {});
 }

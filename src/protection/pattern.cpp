@@ -15,33 +15,33 @@ namespace {
 // well, since no distance or speed can compare with it.
 template <class Context>
 double Number(std::string_view text, const platform::NumberFormat& format, const Context& context) {
-    double value;
-    try {
-        value = AtsNumberSyntax::ParseFp64WithFormat(text, format, "");
-    } catch (const FormatError& error) {
-        throw FormatError(context() + error.what());
-    } catch (const OverflowError& error) {
-        throw OverflowError(context() + error.what());
-    }
+    double value = AtsNumberSyntax::InContext(
+        [&](std::string_view none) { return AtsNumberSyntax::ParseFp64WithFormat(text, format, none); }, context);
     if (std::isnan(value))
         throw FormatError(context() + ": The value '" + platform::Abbreviated(text) + "' is not a number.");
     return value;
 }
 }  // namespace
 
-Pattern::Pattern(const std::string& path) : _table(ReadTable(path)) {}
+Pattern::Pattern(const std::string& path) : Pattern(path, platform::UserNumberFormat()) {}
 
-Pattern::TableType Pattern::ReadTable(const std::string& path) {
+Pattern::Pattern(const std::string& path, const platform::NumberFormat& format) : _table(ReadTable(path, format)) {}
+
+Pattern::TableType Pattern::ReadTable(const std::string& path, const platform::NumberFormat& format) {
     AtsStorage::Body body = AtsStorage::ReadBody(path);
     AtsTable table = AtsParser::ParseTable(body.Text, path, body.FirstLine);
     body = {};
-    return ConvertTable(table, path);
+    return ConvertTable(table, path, format);
 }
 
 Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::string& path) {
+    return ConvertTable(table, path, platform::UserNumberFormat());
+}
+
+Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::string& path,
+                                         const platform::NumberFormat& format) {
     const std::string file = "Pattern: " + path;
     if (table.Length() == 0) throw InvalidOperationError(file + ": The table has no speed column.");
-    const platform::NumberFormat format = platform::UserNumberFormat();
     size_t points = 0;
     for (int32_t trackIndex = 0; trackIndex < table.Length(); ++trackIndex)
         points += static_cast<size_t>(table[trackIndex].Length());

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/locale.hpp"
+
 class AtsTable;
 
 class Pattern {
@@ -57,8 +59,10 @@ public:
     static constexpr double MaximumVelocity = 1000.0;
 
     explicit Pattern(TableType table) : _table(std::move(table)) {}
-    // Reads and converts the table file at path (relative to the module's directory).
+    // Reads and converts the table file at path (relative to the module's
+    // directory), with the user's number conventions or those of format.
     explicit Pattern(const std::string& path);
+    Pattern(const std::string& path, const platform::NumberFormat& format);
 
     // Converts every key and value of every track to a number, with the user's
     // number conventions read once. A text that is not one raises FormatError
@@ -68,6 +72,7 @@ public:
     // at the first stop-pattern beacon; so do distances of track 0 that do not
     // ascend strictly, naming the file's line of the first row out of order.
     static TableType ConvertTable(const AtsTable& table, const std::string& path);
+    static TableType ConvertTable(const AtsTable& table, const std::string& path, const platform::NumberFormat& format);
 
     // Activates the pattern towards a stop point distance ahead of currentPosition
     // and evaluates it with distance as the remaining distance.
@@ -88,7 +93,7 @@ public:
     double TargetVelocity() const { return _targetVelocity; }
 
 private:
-    static TableType ReadTable(const std::string& path);
+    static TableType ReadTable(const std::string& path, const platform::NumberFormat& format);
     // Finds the allowed speed at remaining metres before the stop point.
     void Evaluate(double remaining);
 

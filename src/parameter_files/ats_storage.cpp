@@ -5,6 +5,7 @@
 
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
+#include "platform/path_kind.hpp"
 #include "platform/text_encoding.hpp"
 #include "platform/unicode.hpp"
 #include "runtime/ats_debug.hpp"
@@ -103,14 +104,22 @@ std::string AtsStorage::ReadText(const std::string& path) { return ReadBody(path
 
 AtsStorage::Body AtsStorage::ReadBody(const std::string& path) {
     std::string resolved = FullPath(path);
+    // What names no file reads as a missing file; a Warning line tells why
+    // when something else stands there. A path too long for the system is
+    // refused before the system is asked.
+    auto notThere = [&](platform::PathKind kind) {
+        if (!platform::PathKindText(kind).empty())
+            AtsDebug::LogWarning("AtsStorage: ", resolved, " ", platform::PathKindText(kind), ".");
+        return FileNotFoundError("AtsStorage: The file does not exist: " + resolved);
+    };
+    if (platform::IsPathTooLong(resolved)) throw notThere(platform::PathKind::TooLong);
     bool exists;
     try {
         exists = platform::IsExistingFile(resolved);
     } catch (const InvalidOperationError& error) {
         throw InvalidOperationError(std::string("AtsStorage: ") + error.what());
     }
-    if (!exists)
-        throw FileNotFoundError("AtsStorage: The file does not exist: " + resolved);
+    if (!exists) throw notThere(platform::KindOfPath(resolved));
     AtsDebug::LogInfo("AtsStorage: ReadText: Load: ", resolved);
     std::string bytes;
     try {

@@ -304,3 +304,30 @@ TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
     authors.Registry = AuthorsBehaviours;
     EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
 }
+
+// A folder where a file should be reads as a missing file to the module; the
+// check says what stands there.
+TEST(ConfigurationCheck, NamesAFolderInAFilesPlace) {
+    {
+        TemporaryFolder folder;
+        std::filesystem::create_directory(folder.Root() / "PluginParameters.txt");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        std::vector<std::string> warnings;
+        for (const auto& finding : configuration.Findings) warnings.push_back(finding.Text);
+        EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt is a folder, not a file, so the module reads it as "
+                                          "missing: every number keeps its built-in value"))
+            << testing::PrintToString(warnings);
+    }
+    {
+        TemporaryFolder folder;
+        folder.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n");
+        std::filesystem::create_directory(folder.Root() / "p.csv");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        std::vector<std::string> warnings;
+        for (const auto& finding : configuration.Findings) warnings.push_back(finding.Text);
+        EXPECT_TRUE(AnyContains(warnings, "p.csv is a folder, not a file, so the module reports it as a file that does "
+                                          "not exist"))
+            << testing::PrintToString(warnings);
+        EXPECT_NE(configuration.LoadError.value_or("").find("The file does not exist"), std::string::npos);
+    }
+}

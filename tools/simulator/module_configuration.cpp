@@ -13,6 +13,7 @@
 #include "protection/pattern.hpp"
 #include "platform/ats_error.hpp"
 #include "platform/file_system.hpp"
+#include "platform/path_kind.hpp"
 #include "platform/locale.hpp"
 #include "runtime/ats_log_file.hpp"
 #include "runtime/ats_module.hpp"
@@ -111,6 +112,15 @@ bool ExistingFile(const std::string& path) {
     }
 }
 
+// Why the module reads path as a missing file although something stands there; empty when nothing does.
+std::string PathReason(const std::string& path) {
+    try {
+        return std::string(platform::PathKindText(platform::KindOfPath(path)));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The keys the shipped behaviour and the runtime read, as declared.
 std::vector<std::string> KnownNames() {
     std::vector<std::string> names{std::string(StopPatternKey), "LogFilePath", "LogLevel"};
@@ -135,9 +145,12 @@ ParameterFileLines CheckParameterFile(ModuleConfiguration& configuration, const 
     std::string path = PathText(configuration.ModuleFile.parent_path() / fileName);
     std::string defaultSection = platform::ToLowerUser(PathText(configuration.ModuleFile.filename()));
     if (!ExistingFile(path)) {
+        std::string reason = PathReason(path);
         AddFinding(configuration, Finding::Level::Warning,
-                   "there is no PluginParameters.txt: every number keeps its built-in value, and the module fails "
-                   "at Load for want of StStopPatternTablePath");
+                   (reason.empty() ? std::string("there is no PluginParameters.txt")
+                                   : "PluginParameters.txt " + reason + ", so the module reads it as missing") +
+                       ": every number keeps its built-in value, and the module fails at Load for want of "
+                       "StStopPatternTablePath");
         return {};
     }
     TextFileLayout layout = CheckTextEncoding(path, fileName, configuration.Findings);
@@ -172,6 +185,10 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     TableFileLines rows;
     std::string tablePath = platform::NativePath(platform::IsPathRooted(*path) ? *path
                                                  : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path));
+    if (std::string reason = PathReason(tablePath); !reason.empty())
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, StopPatternKey,
+                      "the stop-pattern table " + tablePath + " " + reason +
+                          ", so the module reports it as a file that does not exist");
     if (ExistingFile(tablePath)) {
         TextFileLayout layout = CheckTextEncoding(tablePath, *path, configuration.Findings);
         if (!layout.Unreadable) {

@@ -63,9 +63,10 @@ constexpr size_t RowValues = 1 << 20;
 
 const std::vector<Shape>& Shapes() {
     static const std::vector<Shape> shapes = {
-        {"one long key, one-digit cells", true,
+        {"one key of half the file, one-digit cells", true,
          [](size_t size) {
-             std::string row = std::string(300, '9') + "." + std::string(699, '9');
+             // Half the file one key (a number in range: 300 digits, then the fraction).
+             std::string row = std::string(300, '9') + "." + std::string(size / 2 - 301, '9');
              for (size_t i = 0; row.size() + 2 < size && i < RowValues; ++i) row += ",1";
              return row + "\n";
          }},
@@ -133,7 +134,7 @@ int MeasureShapes(const std::string& program, size_t size, const std::string& on
               << " or peak private bytes, the larger"
 #endif
               << "); goal: at most 20 x the file + 8 MB\n";
-    std::printf("%-34s %10s %10s %8s %10s  %s\n", "shape", "file MB", "peak MB", "x file", "goal MB", "");
+    std::printf("%-42s %10s %10s %8s %10s  %s\n", "shape", "file MB", "peak MB", "x file", "goal MB", "");
     bool allWithin = true;
     for (const Shape& shape : Shapes()) {
         if (!only.empty() && only != shape.Name) continue;
@@ -144,7 +145,7 @@ int MeasureShapes(const std::string& program, size_t size, const std::string& on
         else scratch.Write("stop_pattern.txt", Table);
         std::string command = program + " --measure " + scratch.Path().string();
         if (std::system(command.c_str()) != 0) {
-            std::printf("%-34s the measuring process failed\n", shape.Name);
+            std::printf("%-42s the measuring process failed\n", shape.Name);
             allWithin = false;
             continue;
         }
@@ -154,7 +155,7 @@ int MeasureShapes(const std::string& program, size_t size, const std::string& on
         double goal = 20.0 * static_cast<double>(text.size()) + 8 * megabyte;
         bool within = static_cast<double>(peak) <= goal;
         allWithin = allWithin && within;
-        std::printf("%-34s %10.2f %10.2f %8.1f %10.1f  %s\n", shape.Name, static_cast<double>(text.size()) / megabyte,
+        std::printf("%-42s %10.2f %10.2f %8.1f %10.1f  %s\n", shape.Name, static_cast<double>(text.size()) / megabyte,
                     static_cast<double>(peak) / megabyte, static_cast<double>(peak) / static_cast<double>(text.size()),
                     goal / megabyte, within ? "within" : "ABOVE THE GOAL");
         std::fflush(stdout);

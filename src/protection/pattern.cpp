@@ -1,6 +1,7 @@
 #include "protection/pattern.hpp"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
@@ -47,10 +48,20 @@ Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::strin
         points += static_cast<size_t>(table[trackIndex].Length());
     TableType converted;
     converted.Reserve(points, static_cast<size_t>(table.Length()));
+    // A row's key stands once in the table's text, however many tracks hold
+    // it: a long one is read once, not once per track.
+    std::unordered_map<const char*, double> longKeys;
     for (int32_t trackIndex = 0; trackIndex < table.Length(); ++trackIndex) {
         for (const auto& [key, value] : table[trackIndex].Pairs()) {
             auto row = [&] { return file + ": Row " + platform::Abbreviated(key); };
-            double distance = Number(key, format, row);
+            double distance;
+            if (key.size() <= 64) {
+                distance = Number(key, format, row);
+            } else {
+                auto [known, added] = longKeys.try_emplace(key.data(), 0.0);
+                if (added) known->second = Number(key, format, row);
+                distance = known->second;
+            }
             double speed = Number(value, format, [&] { return row() + ", track " + std::to_string(trackIndex); });
             converted.AddPoint({distance, speed});
         }

@@ -79,8 +79,8 @@ void ReadText(benchmark::State& state, const std::string& header) {
     for (auto _ : state) benchmark::DoNotOptimize(AtsStorage::ReadText("big.ini"));
     SetBytes(state, text.size());
 }
-void ReadTextUtf8(benchmark::State& state) { ReadText(state, "BveTs Map 2.02\r\n"); }
-void ReadTextShiftJis(benchmark::State& state) { ReadText(state, "BveTs Map 2.02:shift_jis\r\n"); }
+void ReadTextUtf8(benchmark::State& state) { ReadText(state, "Version 1.0\r\n"); }
+void ReadTextShiftJis(benchmark::State& state) { ReadText(state, "Version 1.0:shift_jis\r\n"); }
 BENCHMARK(ReadTextUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadTextShiftJis)->Unit(benchmark::kMillisecond);
 

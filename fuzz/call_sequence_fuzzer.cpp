@@ -81,7 +81,7 @@ const fs::path& ModuleDirectory() {
 constexpr size_t MaximumFileText = size_t{1} << 13;
 
 constexpr std::array<const char*, 9> HeaderLines = {
-    "", "Version 1.0", "Version 1.0:utf-8", "BveTs Plugin Parameters 1.00:shift_jis", "version 1.0:",
+    "", "Version 1.0", "Version 1.0:utf-8", "Version 1.0:shift_jis", "version 1.0:",
     "version 1.0:no-such-encoding", "Version 1,0:utf-8", "version 2.0:utf-16", "version 1.0: utf-8"};
 
 constexpr std::array<const char*, 3> LineEnds = {"\n", "\r\n", "\r"};

@@ -124,13 +124,54 @@ std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_vie
     return ConvertArray<double>(keyName, sectionName, AtsNumberSyntax::ParseFp64WithFormat);
 }
 
-std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view keyName) const {
-    Record(keyName, {});
-    std::optional<AtsIni::Section> section = _parametersBody.Find(AtsModule::ModuleName());
+std::optional<std::string_view> AtsPluginParameters::FindValue(std::string_view keyName,
+                                                               std::string_view sectionName) const {
+    Record(keyName, sectionName);
+    std::optional<AtsIni::Section> section =
+        _parametersBody.Find(sectionName.empty() ? AtsModule::ModuleName() : sectionName);
     if (!section) return std::nullopt;
-    std::optional<std::string_view> value = section->Find(keyName);
+    return section->Find(keyName);
+}
+
+std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view keyName) const {
+    std::optional<std::string_view> value = FindValue(keyName, {});
     if (!value) return std::nullopt;
     return std::string(*value);
+}
+
+std::string AtsPluginParameters::GetParameterAsStringOrDefault(std::string_view keyName, std::string_view defaultValue,
+                                                               std::string_view sectionName) const {
+    std::optional<std::string_view> value = FindValue(keyName, sectionName);
+    return std::string(value ? *value : defaultValue);
+}
+
+template <class Value>
+Value AtsPluginParameters::ConvertOrDefault(
+    std::string_view keyName, Value defaultValue, std::string_view sectionName,
+    Value (*parse)(std::string_view, const platform::NumberFormat&, std::string_view)) const {
+    std::optional<std::string_view> value = FindValue(keyName, sectionName);
+    if (!value || value->empty()) return defaultValue;
+    return Convert<Value>(parse, *value, keyName, sectionName);
+}
+
+bool AtsPluginParameters::GetParameterAsBooleanOrDefault(std::string_view keyName, bool defaultValue,
+                                                         std::string_view sectionName) const {
+    return ConvertOrDefault<bool>(keyName, defaultValue, sectionName, ParseBoolean);
+}
+
+int32_t AtsPluginParameters::GetParameterAsInt32OrDefault(std::string_view keyName, int32_t defaultValue,
+                                                          std::string_view sectionName) const {
+    return ConvertOrDefault<int32_t>(keyName, defaultValue, sectionName, AtsNumberSyntax::ParseInt32WithFormat);
+}
+
+float AtsPluginParameters::GetParameterAsFp32OrDefault(std::string_view keyName, float defaultValue,
+                                                       std::string_view sectionName) const {
+    return ConvertOrDefault<float>(keyName, defaultValue, sectionName, AtsNumberSyntax::ParseFp32WithFormat);
+}
+
+double AtsPluginParameters::GetParameterAsFp64OrDefault(std::string_view keyName, double defaultValue,
+                                                        std::string_view sectionName) const {
+    return ConvertOrDefault<double>(keyName, defaultValue, sectionName, AtsNumberSyntax::ParseFp64WithFormat);
 }
 
 int32_t AtsPluginParameters::ParseIndex(std::string_view keyName, std::string_view value) const {

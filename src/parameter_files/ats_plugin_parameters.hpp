@@ -38,6 +38,21 @@ public:
     double GetParameterAsFp64(std::string_view keyName, std::string_view sectionName = {}) const;
     std::vector<double> GetParameterAsFp64Array(std::string_view keyName, std::string_view sectionName = {}) const;
 
+    // Getters for optional keys: defaultValue when the section or the key is
+    // missing, and for the typed getters also when the value is empty; a value
+    // that is there but does not convert still raises FormatError or
+    // OverflowError, so a mistyped setting never passes as the default.
+    std::string GetParameterAsStringOrDefault(std::string_view keyName, std::string_view defaultValue,
+                                              std::string_view sectionName = {}) const;
+    bool GetParameterAsBooleanOrDefault(std::string_view keyName, bool defaultValue,
+                                        std::string_view sectionName = {}) const;
+    int32_t GetParameterAsInt32OrDefault(std::string_view keyName, int32_t defaultValue,
+                                         std::string_view sectionName = {}) const;
+    float GetParameterAsFp32OrDefault(std::string_view keyName, float defaultValue,
+                                      std::string_view sectionName = {}) const;
+    double GetParameterAsFp64OrDefault(std::string_view keyName, double defaultValue,
+                                       std::string_view sectionName = {}) const;
+
     // The value of keyName in the default section, or nullopt when the section
     // or the key is missing (the cases where a built-in default applies).
     std::optional<std::string> FindParameter(std::string_view keyName) const;
@@ -62,6 +77,10 @@ private:
     void Record(std::string_view keyName, std::string_view sectionName) const;
     static AtsIni Read();
     AtsIni::Section SectionOf(std::string_view sectionName) const;
+    std::optional<std::string_view> FindValue(std::string_view keyName, std::string_view sectionName) const;
+    template <class Value>
+    Value ConvertOrDefault(std::string_view keyName, Value defaultValue, std::string_view sectionName,
+                           Value (*parse)(std::string_view, const platform::NumberFormat&, std::string_view)) const;
     std::string Context(std::string_view keyName, std::string_view sectionName) const;
     // parse(text, format, context) with the context built only on error.
     template <class Value>

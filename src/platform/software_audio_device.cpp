@@ -119,7 +119,7 @@ public:
 
     bool SetCurrentPosition(uint32_t position) override {
         if (position > _bytes.size()) return false;
-        _position = static_cast<double>(position / _format.BlockAlign);
+        _position = static_cast<double>(position / _format.BlockAlign);  // NOLINT(bugprone-integer-division): a whole frame
         if (_position >= _frameCount) _position = 0.0;
         return true;
     }

@@ -1,12 +1,6 @@
 #pragma once
 // Discrete integrator: Y accumulates deltaTime x input, one step per call.
 //
-//     AtsIntegrator position(0.0, 0.0);   // Y starts at 0, first step adds 0
-//     // each frame:
-//     position.SetU(speed);
-//     position.Calculate(deltaTime);
-//     double p = position.Y();
-//
 // Each step integrates the input that was current at the previous step
 // (explicit Euler with the input one step late):
 //

@@ -1,12 +1,6 @@
 #pragma once
-// First-order lag: Y follows U with time constant Tp, one step per call.
-//
-//     AtsOperationDelay smoothed(0.0);   // first step yields 0.0
-//     smoothed.SetTp(500.0);             // same unit as deltaTime
-//     // each frame:
-//     smoothed.SetU(rawValue);
-//     smoothed.Calculate(environment.DeltaTime());
-//     double y = smoothed.Y();
+// First-order lag: Y follows U with time constant Tp, one step per call
+// (Calculate with the frame's DeltaTime, Tp in the same unit).
 //
 // After Reset(a), with Tp constant, the k-th step gives
 //
@@ -14,8 +8,7 @@
 //     Y(k) = Y(k-1) + deltaTime(k) x (U(k-1) - Y(k-2)) / Tp    for k >= 2,
 //
 // with Y(0) = a: the rate of change is integrated one step late by an inner
-// AtsIntegrator. For example, after Reset(10.0) with U = 20.0, Tp = 1000.0 and
-// steps of 100.0 the outputs are 10.0, 11.0, 12.0, 12.9, 13.7, 14.41.
+// AtsIntegrator (tests/signal_processing has worked sequences).
 //
 // U minus the previous output is multiplied by 1.0 / Tp (not divided by Tp).
 // Nothing is validated: a Tp of zero or a step that is not a number makes the

@@ -2,13 +2,6 @@
 // Rate-limited follower: Y moves toward U by at most DeltaY per Tp and never
 // passes it, one step per call.
 //
-//     AtsOperationRationalDelay notch(0.0);   // Y starts at 0.0
-//     notch.SetDeltaY(5.0);                   // at most 5.0 per Tp
-//     // each frame:
-//     notch.SetU(target);
-//     notch.Calculate(environment.DeltaTime());
-//     double y = notch.Y();
-//
 // A step moves Y by DeltaY x (deltaTime / Tp) toward U; a step that would
 // reach or cross U lands exactly on U. When Y equals U, or U or Y is not a
 // number, the step changes nothing. Nothing is validated and no error is

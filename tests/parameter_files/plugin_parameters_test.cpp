@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -144,6 +145,44 @@ TEST(AtsPluginParameters, FindParameterAndParseIndex) {
     EXPECT_EQ(MessageOf<OverflowError>([&] { parameters.ParseIndex("C", "99999999999"); }),
               "PluginParameters.txt: The key 'c' in section '[sfats.dll]': The value '99999999999' is outside the "
               "range of a 32-bit whole number.");
+}
+
+TEST(AtsPluginParameters, GettersWithDefault) {
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
+    folder.Write("PluginParameters.txt", Parameters);
+    AtsPluginParameters parameters;
+    // Present keys read as the plain getters read them; missing ones (and empty typed values) give the default.
+    EXPECT_EQ(parameters.GetParameterAsStringOrDefault("Text", "x"), "a b  ");
+    EXPECT_EQ(parameters.GetParameterAsStringOrDefault("Missing", "x"), "x");
+    EXPECT_EQ(parameters.GetParameterAsStringOrDefault("Empty", "x"), "");
+    EXPECT_EQ(parameters.GetParameterAsStringOrDefault("Text", "x", "other"), "elsewhere");
+    EXPECT_EQ(parameters.GetParameterAsStringOrDefault("Text", "x", "None"), "x");
+    EXPECT_TRUE(parameters.GetParameterAsBooleanOrDefault("Flag", false));
+    EXPECT_TRUE(parameters.GetParameterAsBooleanOrDefault("Empty", true));
+    EXPECT_EQ(parameters.GetParameterAsInt32OrDefault("Number", 60), -7);
+    EXPECT_EQ(parameters.GetParameterAsInt32OrDefault("Missing", 60), 60);
+    EXPECT_FLOAT_EQ(parameters.GetParameterAsFp32OrDefault("Real", 1.0f), 2.5f);
+    EXPECT_DOUBLE_EQ(parameters.GetParameterAsFp64OrDefault("Missing", 60.5), 60.5);
+    EXPECT_DOUBLE_EQ(parameters.GetParameterAsFp64OrDefault("Empty", 60.5), 60.5);
+
+    // A value that is there but does not convert is an error, never the default.
+    EXPECT_EQ(MessageOf<FormatError>([&] { parameters.GetParameterAsBooleanOrDefault("BadFlag", false); }),
+              "PluginParameters.txt: The key 'badflag' in section '[sfats.dll]': The value '1' is not true or false.");
+    EXPECT_EQ(MessageOf<OverflowError>([&] { parameters.GetParameterAsFp32OrDefault("Big", 0.0f); }),
+              "PluginParameters.txt: The key 'big' in section '[sfats.dll]': The value '1e300' is outside the range "
+              "of a single-precision number.");
+
+    // Keys asked for with a default count as read (the checker reports no key of them as unread).
+    const auto& requested = parameters.RequestedKeys();
+    EXPECT_NE(std::find(requested.begin(), requested.end(), AtsPluginParameters::RequestedKey{"sfats.dll", "missing"}),
+              requested.end());
+}
+
+TEST(AtsPluginParameters, GettersWithDefaultWithoutFile) {
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
+    AtsPluginParameters parameters;
+    EXPECT_EQ(parameters.GetParameterAsInt32OrDefault("VigilanceTimeout", 60), 60);
+    EXPECT_EQ(parameters.GetParameterAsStringOrDefault("Name", "none"), "none");
 }
 
 namespace {

@@ -41,10 +41,10 @@ std::string Utf32(std::u32string_view text, bool bigEndian) {
     return bytes;
 }
 
-// "BveTs Map 2.02:shift_jis", then [SfAts], 表示=白色灯 and Path=表\停止.csv, in
+// "Version 1.0:shift_jis", then [SfAts], 表示=白色灯 and Path=表\停止.csv, in
 // Shift_JIS with CR LF. 表 is 95 5C: its second byte is the backslash code.
 const std::string ShiftJisFile =
-    "BveTs Map 2.02:shift_jis\r\n[SfAts]\r\n\x95\x5C\x8E\xA6=\x94\x92\x90\x46\x93\x94\r\n"
+    "Version 1.0:shift_jis\r\n[SfAts]\r\n\x95\x5C\x8E\xA6=\x94\x92\x90\x46\x93\x94\r\n"
     "Path=\x95\x5C\x5C\x92\xE2\x8E\x7E.csv\r\n";
 const std::string ShiftJisBody = Utf8(u8"[SfAts]\r\n表示=白色灯\r\nPath=表\\停止.csv\r\n");
 }  // namespace

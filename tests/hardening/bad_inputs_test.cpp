@@ -79,6 +79,13 @@ struct BadInput {
 };
 
 const std::string LongName(5000, 'n');
+// Lines for a path beyond PATH_MAX (4096 bytes) that Windows allows (up to 32767 UTF-16 units).
+std::vector<std::string> BeyondPathMax(std::vector<std::string> lines) {
+#ifdef _WIN32
+    lines.clear();
+#endif
+    return lines;
+}
 // 300000 characters, beyond PATH_MAX and the 32767 UTF-16 units of Windows.
 const std::string ManyParents = [] {
     std::string parents;
@@ -107,7 +114,7 @@ const std::vector<BadInput> BadInputs = {
      Text(std::string(GoodTable)), "PluginParameters.txt: The section '[sfats.dll]' does not exist."},
     {"a table path far too long for the file system", Text("[SfAts.dll]\nStStopPatternTablePath = " + LongName + "\n"),
      Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + LongName,
-     {"AtsStorage: {D/}" + LongName + " is longer than the system allows for a path."}},
+     BeyondPathMax({"AtsStorage: {D/}" + LongName + " is longer than the system allows for a path."})},
     // Refused before the system is asked, which would take minutes over so many components.
     {"a table path beyond every system's limit", Text("[SfAts.dll]\nStStopPatternTablePath = " + ManyParents + "t\n"),
      Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + ManyParents + "t",

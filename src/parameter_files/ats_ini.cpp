@@ -159,7 +159,11 @@ std::vector<std::pair<std::string_view, std::string_view>> AtsIni::Section::Pair
 }
 
 std::optional<std::string_view> AtsIni::Section::Find(std::string_view key) const {
-    std::optional<uint32_t> pair = _storage->FindPair(_index, platform::ToLowerUser(key));
+    return FindLowerCase(platform::ToLowerUser(key));
+}
+
+std::optional<std::string_view> AtsIni::Section::FindLowerCase(std::string_view lowerKey) const {
+    std::optional<uint32_t> pair = _storage->FindPair(_index, lowerKey);
     if (!pair) return std::nullopt;
     const Storage::PairRecord& record = _storage->Pairs()[*pair];
     return _storage->Text(record.ValueStart, record.ValueLength);
@@ -222,7 +226,11 @@ std::vector<std::pair<std::string_view, AtsIni::Section>> AtsIni::SectionDiction
 }
 
 std::optional<AtsIni::Section> AtsIni::Find(std::string_view sectionName) const {
-    std::optional<uint32_t> section = _storage->FindSection(platform::ToLowerUser(sectionName));
+    return FindLowerCase(platform::ToLowerUser(sectionName));
+}
+
+std::optional<AtsIni::Section> AtsIni::FindLowerCase(std::string_view lowerName) const {
+    std::optional<uint32_t> section = _storage->FindSection(lowerName);
     if (!section) return std::nullopt;
     return Section(_storage, *section, SharedPath());
 }

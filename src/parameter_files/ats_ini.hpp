@@ -127,6 +127,8 @@ public:
 
         // The value of key (any letter case), or none.
         std::optional<std::string_view> Find(std::string_view key) const;
+        // The same for a key lower-cased already.
+        std::optional<std::string_view> FindLowerCase(std::string_view lowerKey) const;
 
     private:
         std::string Context(std::string_view lowerKey) const;
@@ -147,6 +149,8 @@ public:
 
     // The section of that name (any letter case), or none.
     std::optional<Section> Find(std::string_view sectionName) const;
+    // The same for a name lower-cased already.
+    std::optional<Section> FindLowerCase(std::string_view lowerName) const;
 
 private:
     std::shared_ptr<const Storage> _storage;

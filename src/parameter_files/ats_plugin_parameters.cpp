@@ -11,7 +11,10 @@
 #include "platform/ats_error.hpp"
 #include "runtime/ats_module.hpp"
 
-AtsPluginParameters::AtsPluginParameters() : _numberFormat(platform::UserNumberFormat()), _parametersBody(Read()) {}
+AtsPluginParameters::AtsPluginParameters()
+    : _numberFormat(platform::UserNumberFormat()),
+      _parametersBody(Read()),
+      _defaultSectionName(platform::ToLowerUser(AtsModule::ModuleName())) {}
 
 AtsIni AtsPluginParameters::Read() {
     const std::string fileName(PluginParametersFileName);
@@ -34,11 +37,12 @@ std::string AtsPluginParameters::Context(std::string_view keyName, std::string_v
            "' in section '[" + section + "]'";
 }
 
-void AtsPluginParameters::Record(std::string_view keyName, std::string_view sectionName) const {
-    RequestedKey requested{platform::ToLowerUser(sectionName.empty() ? AtsModule::ModuleName() : sectionName),
+std::string AtsPluginParameters::Record(std::string_view keyName, std::string_view sectionName) const {
+    RequestedKey requested{sectionName.empty() ? _defaultSectionName : platform::ToLowerUser(sectionName),
                            platform::ToLowerUser(keyName)};
     if (std::find(_requestedKeys.begin(), _requestedKeys.end(), requested) == _requestedKeys.end())
-        _requestedKeys.push_back(std::move(requested));
+        _requestedKeys.push_back(requested);
+    return std::move(requested.Key);
 }
 
 std::string AtsPluginParameters::GetParameterAsString(std::string_view keyName, std::string_view sectionName) const {
@@ -126,11 +130,11 @@ std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_vie
 
 std::optional<std::string_view> AtsPluginParameters::FindValue(std::string_view keyName,
                                                                std::string_view sectionName) const {
-    Record(keyName, sectionName);
-    std::optional<AtsIni::Section> section =
-        _parametersBody.Find(sectionName.empty() ? AtsModule::ModuleName() : sectionName);
+    std::string lowerKey = Record(keyName, sectionName);
+    std::optional<AtsIni::Section> section = sectionName.empty() ? _parametersBody.FindLowerCase(_defaultSectionName)
+                                                                 : _parametersBody.Find(sectionName);
     if (!section) return std::nullopt;
-    return section->Find(keyName);
+    return section->FindLowerCase(lowerKey);
 }
 
 std::optional<std::string> AtsPluginParameters::FindParameter(std::string_view keyName) const {

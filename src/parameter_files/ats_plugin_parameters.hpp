@@ -74,7 +74,8 @@ public:
     const std::vector<RequestedKey>& RequestedKeys() const { return _requestedKeys; }
 
 private:
-    void Record(std::string_view keyName, std::string_view sectionName) const;
+    // Notes the key as asked for; returns it lower-cased.
+    std::string Record(std::string_view keyName, std::string_view sectionName) const;
     static AtsIni Read();
     AtsIni::Section SectionOf(std::string_view sectionName) const;
     std::optional<std::string_view> FindValue(std::string_view keyName, std::string_view sectionName) const;
@@ -91,5 +92,6 @@ private:
 
     platform::NumberFormat _numberFormat;
     AtsIni _parametersBody;
+    std::string _defaultSectionName;  // lower case
     mutable std::vector<RequestedKey> _requestedKeys;
 };

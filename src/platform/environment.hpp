@@ -8,7 +8,7 @@
 
 namespace platform {
 // The value (UTF-8), or nullopt when the variable is not set.
-std::optional<std::string> EnvironmentVariable(std::string_view name);
+std::optional<std::string> EnvironmentValue(std::string_view name);
 // Sets the variable for this process, or removes it with nullopt.
-void SetEnvironmentVariable(std::string_view name, const std::optional<std::string>& value);
+void SetEnvironmentValue(std::string_view name, const std::optional<std::string>& value);
 }  // namespace platform

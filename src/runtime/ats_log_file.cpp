@@ -119,7 +119,7 @@ void AtsLogFile::StartFromParameterText() noexcept {
 }
 
 std::string AtsLogFile::Destination(std::string_view path) {
-    if (std::optional<std::string> redirected = platform::EnvironmentVariable(RedirectVariable)) return *redirected;
+    if (std::optional<std::string> redirected = platform::EnvironmentValue(RedirectVariable)) return *redirected;
     return std::string(path);
 }
 

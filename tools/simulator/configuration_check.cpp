@@ -35,6 +35,8 @@ LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegis
     {
         ModulePathScope modulePath(moduleFile);
         LogCollector log(result.LogLines);
+        // The lines are collected here; the log file of the author's drive stays as it is.
+        LogFileRedirection noLogFile{std::filesystem::path()};
         AtsCore::Load(registry);
         if (!AtsCore::IsFailSafe() && AtsSimulationEnvironment::Instance() != nullptr) {
             std::vector<ReadKey> keys;

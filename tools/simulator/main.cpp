@@ -147,6 +147,7 @@ int Replay(const std::vector<std::string>& arguments) {
     OutputFiles files = WriteRunOutputs(result.Run, {});
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
+    if (result.ModuleLog && fs::exists(*result.ModuleLog)) std::cout << "Log:      " << PathText(*result.ModuleLog) << "\n";
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;
 }

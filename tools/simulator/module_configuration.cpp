@@ -238,6 +238,7 @@ void CheckLogSettings(ModuleConfiguration& configuration, const AtsPluginParamet
         AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::LevelKey,
                       "there is no LogFilePath, so the module writes no log file");
     if (!path || path->empty()) return;
+    configuration.LogFilePath = *path;
     std::string resolved = platform::IsPathRooted(*path) ? *path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
     std::filesystem::path folder = std::filesystem::path(std::u8string(resolved.begin(), resolved.end())).parent_path();
     std::error_code error;

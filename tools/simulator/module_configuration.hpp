@@ -46,6 +46,7 @@ struct ModuleConfiguration {
     std::vector<ConfiguredNumber> Sound;
     std::vector<ConfiguredNumber> Beacons;
     std::optional<std::string> StopPatternTablePath;
+    std::optional<std::string> LogFilePath;  // as written, when the default section names a log file
     std::vector<PatternPoint> StopPattern;  // track 0, in table order
     std::vector<Finding> Findings;
 

@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include "platform/file_system.hpp"
 #include "tools/host/host_module.hpp"
 #include "tools/recording/recording_reader.hpp"
+#include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/module_configuration.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_log.hpp"
@@ -35,6 +37,13 @@ public:
         run.ModuleCopy = module;
         run.RunFolder = settings.Output;
         run.Configuration = ReadModuleConfiguration(module);
+        fs::path log;
+        if (run.Configuration.LogFilePath) {
+            std::string name(platform::LastPathComponent(*run.Configuration.LogFilePath));
+            log = settings.Output / fs::path(std::u8string(name.begin(), name.end()));
+            _result.ModuleLog = log;
+        }
+        _logRedirection.emplace(log);
         _host = std::make_unique<HostModule>(PathText(module));
     }
 
@@ -192,6 +201,7 @@ private:
 
     recording::RecordingReader _reader;
     ReplayResult _result;
+    std::optional<LogFileRedirection> _logRedirection;  // outlives the module
     std::unique_ptr<HostModule> _host;
     std::optional<RunLog> _log;
     ElementArray _panel{}, _sound{};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.hpp"
 #include "platform/module_location.hpp"
 #include "tools/command_line/command_help.hpp"
 #include "tools/simulator/configuration_check.hpp"
@@ -36,7 +37,7 @@ constexpr int ExitError = 2;   // bad command line, scenario or recording error,
 const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
-    "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
+    "  sfats-sim check <module folder> [--module <module file>] [--strict] [--verbose]\n"
     "  sfats-sim replay <recording> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim [<command>] --help | --version\n"
     "\n"
@@ -46,8 +47,10 @@ const char* const Usage =
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
-    "       the default section's; default SfAts.dll). Exits with 1 on errors, with --strict also\n"
-    "       on warnings.\n"
+    "       the default section's; default SfAts.dll; the keys of another module are not known, so\n"
+    "       keys it may not read are warnings). --verbose shows the module's own log lines too. A\n"
+    "       folder with Recorder.txt is checked as a recorder folder, with the module it names.\n"
+    "       Exits with 1 on errors, with --strict also on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
     "       and compares the module's results with the recorded ones. Exits with 1 at a difference.\n";
@@ -159,10 +162,14 @@ int Check(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (argument == "--strict") {
             options.Strict = true;
+        } else if (argument == "--verbose") {
+            options.Verbose = true;
         } else if (argument == "--module") {
             if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
             options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
             if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
+            // Another module's behaviours are not the ones the check loads.
+            options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
         } else if (!argument.empty() && argument[0] == '-') {
             throw UsageError("unknown option " + argument);
         } else if (folder) {

@@ -4,6 +4,7 @@
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/recorder_folder_check.hpp"
 
 using namespace simulator;
 using test_support::TemporaryFolder;
@@ -390,4 +391,40 @@ TEST(ConfigurationCheck, TheReportPutsTheFindingsFirstAndNamesEachFilesEncoding)
         << report;
     EXPECT_NE(report.find("File:            p.csv, read as UTF-8 (by its byte-order mark)\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("Information: "), std::string::npos) << report;
+}
+
+TEST(ConfigurationCheck, AFolderWithRecorderTxtIsCheckedAsARecorderFolder) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> recorder;  // Recorder.txt, none for no file
+        bool moduleFound;
+        std::string finding;  // a part of the one finding; empty: none
+    };
+    const Case cases[] = {
+        {"no Recorder.txt: a module folder", std::nullopt, false, ""},
+        {"the module beside it", "Module = SfAts.dll\n", true, ""},
+        {"a module in another folder", "Module = plugin/SfAts.dll ; the protection\n", true, ""},
+        {"a misspelt key", "Module = SfAts.dll\nSizeLimt = 5\n",
+         true, "Recorder.txt:2: the recorder reads no key 'SizeLimt' (only Module, Recording and SizeLimit); did you mean 'SizeLimit'?"},
+        {"a missing module with a near name", "Module = SfAt.dll\n", false,
+         "that Recorder.txt names does not exist: the recorder brakes in every frame; did you mean `SfAts.dll`?"},
+        {"no module named", "Recording = r.sfrec\n", false,
+         "Recorder.txt: Recorder.txt: The key 'module' is missing: name the module to drive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        folder.Write("SfAts.dll", "");
+        folder.Write("plugin/SfAts.dll", "");
+        if (c.recorder) folder.Write("Recorder.txt", *c.recorder);
+        std::optional<RecorderFolder> recorder = CheckRecorderFolder(folder.Root());
+        ASSERT_EQ(recorder.has_value(), c.recorder.has_value());
+        if (!recorder) continue;
+        EXPECT_EQ(recorder->Module.has_value(), c.moduleFound);
+        std::string all;
+        for (const auto& finding : recorder->Findings) all += finding.Line() + "\n";
+        if (c.finding.empty()) EXPECT_EQ(all, "");
+        else EXPECT_NE(all.find(c.finding), std::string::npos) << all;
+        EXPECT_EQ(recorder->HasErrors(), !c.moduleFound);
+    }
 }

@@ -13,6 +13,7 @@
 #include "platform/module_location.hpp"
 #include "tools/command_line/command_help.hpp"
 #include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/recorder_folder_check.hpp"
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
@@ -158,6 +159,7 @@ int Replay(const std::vector<std::string>& arguments) {
 int Check(const std::vector<std::string>& arguments) {
     std::optional<fs::path> folder;
     CheckOptions options;
+    bool moduleNamed = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--strict") {
@@ -167,6 +169,7 @@ int Check(const std::vector<std::string>& arguments) {
         } else if (argument == "--module") {
             if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
             options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
+            moduleNamed = true;
             if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
             // Another module's behaviours are not the ones the check loads.
             options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
@@ -180,6 +183,24 @@ int Check(const std::vector<std::string>& arguments) {
     }
     if (!folder) throw UsageError("check needs exactly one module folder");
     if (!fs::is_directory(*folder)) throw std::runtime_error("The module folder does not exist: " + PathText(*folder));
+    // A recorder folder: Recorder.txt first, then the module it names, in its own folder.
+    std::optional<RecorderFolder> recorder = moduleNamed ? std::nullopt : CheckRecorderFolder(*folder);
+    if (recorder) {
+        std::cout << RecorderReport(*recorder);
+        bool recorderFails = recorder->HasErrors() || (options.Strict && !recorder->Findings.empty());
+        if (!recorder->Module) {
+            std::cout << "Result: the recorder's module cannot be checked\n";
+            return ExitFailed;
+        }
+        options.ModuleFileName = PathText(recorder->Module->filename());
+        options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
+        ModuleConfiguration configuration = CheckModuleFolder(recorder->Module->parent_path(), options);
+        std::cout << CheckReport(configuration, options);
+        if (!recorder->Findings.empty())
+            std::cout << "        and " << recorder->Findings.size() << " finding"
+                      << (recorder->Findings.size() == 1 ? "" : "s") << " in Recorder.txt (above)\n";
+        return recorderFails || CheckFails(configuration, options) ? ExitFailed : ExitPassed;
+    }
     ModuleConfiguration configuration = CheckModuleFolder(*folder, options);
     std::cout << CheckReport(configuration, options);
     return CheckFails(configuration, options) ? ExitFailed : ExitPassed;

@@ -83,8 +83,11 @@ std::string NativePath(std::string_view path);
 // that several entries match.
 std::string ResolvePath(std::string_view path);
 
-// Letter case folded for comparing names without regard to it, the same on every
-// system and in every locale: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic
-// and the full-width Latin letters. Other bytes stay as they are.
+// Letter case folded for comparing names without regard to it as the Windows
+// file system compares them, in every locale: each UTF-16 unit upper-cased by the
+// system's table (on POSIX by the table kept of the 32-bit Windows build under
+// Wine, platform/windows_tables.hpp), so that "ґ" matches "Ґ" while "ı" matches
+// neither "I" nor "İ". Characters beyond U+FFFF and bytes that are not UTF-8 stay
+// as they are.
 std::string FoldCase(std::string_view name);
 }  // namespace platform

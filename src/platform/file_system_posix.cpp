@@ -10,6 +10,8 @@
 
 #include "platform/ats_error.hpp"
 #include "platform/file_system.hpp"
+#include "platform/unicode.hpp"
+#include "platform/windows_tables.hpp"
 
 namespace platform {
 namespace {
@@ -152,6 +154,22 @@ uint64_t ReadOnlyFile::Size() {
     struct stat status {};
     if (fstat(static_cast<int>(_handle), &status) == 0 && status.st_size > 0) return static_cast<uint64_t>(status.st_size);
     return 0;
+}
+
+std::string FoldCase(std::string_view name) {
+    std::string folded;
+    folded.reserve(name.size());
+    for (size_t index = 0; index < name.size();) {
+        char32_t codePoint;
+        size_t length = DecodeUtf8At(name, index, codePoint);
+        if (length == 0) {
+            folded += name[index++];
+            continue;
+        }
+        AppendUtf8(folded, codePoint < 0x10000 ? windows_tables::Upcase(static_cast<char16_t>(codePoint)) : codePoint);
+        index += length;
+    }
+    return folded;
 }
 
 const char PathSeparator = '/';

@@ -22,8 +22,9 @@ struct Encoding {
 
 // UTF-16 and UTF-32 without a byte-order mark are little-endian, as on Windows.
 // Shift_JIS is code page 932 everywhere: its 0x5C stays a backslash (paths!).
-constexpr std::array<Encoding, 14> Encodings{{
+constexpr std::array<Encoding, 15> Encodings{{
     {"utf-8", Kind::Unicode, UnicodeForm::Utf8, {}, 0},
+    {"utf-7", Kind::Utf7, {}, {}, 0},
     {"us-ascii", Kind::Ascii, {}, {}, 0},
     {"iso-8859-1", Kind::Latin1, {}, {}, 0},
     {"windows-1252", Kind::Windows1252, {}, {}, 0},
@@ -41,6 +42,8 @@ constexpr std::array<Encoding, 14> Encodings{{
 
 const std::vector<CharacterSet::Alias> AliasTable = {
     {"utf-8", "utf-8"}, {"utf8", "utf-8"}, {"cp65001", "utf-8"},
+    {"utf-7", "utf-7"}, {"utf7", "utf-7"}, {"cp65000", "utf-7"}, {"unicode-1-1-utf-7", "utf-7"},
+    {"csunicode11utf7", "utf-7"},
     {"us-ascii", "us-ascii"}, {"ascii", "us-ascii"}, {"us", "us-ascii"}, {"ansi_x3.4-1968", "us-ascii"},
     {"iso646-us", "us-ascii"}, {"cp20127", "us-ascii"},
     {"iso-8859-1", "iso-8859-1"}, {"iso8859-1", "iso-8859-1"}, {"iso_8859-1", "iso-8859-1"},
@@ -91,11 +94,12 @@ bool IsJisX0212Byte(char byte) { return static_cast<unsigned char>(byte) >= 0xA1
 // ISO-2022-JP as Shift_JIS (code page 932) bytes, so that its characters decode
 // as those of Shift_JIS do. "ESC ( B" and "ESC ( J" select ASCII (0x5C stays a
 // backslash, as in code page 932), "ESC $ @" and "ESC $ B" JIS X 0208, "ESC ( I"
-// half-width katakana. Control characters and the space stand for themselves in
+// half-width katakana, "ESC $ ( D" JIS X 0212, which code page 932 lacks: each of
+// its characters (two bytes) does not decode. Control characters and the space stand for themselves in
 // every mode, so a line always ends where it seems to. What does not decode
 // becomes 0xFF, which code page 932 decodes to U+FFFD.
 std::string Iso2022JpToShiftJis(std::string_view bytes) {
-    enum class Mode { Ascii, Kanji, Katakana } mode = Mode::Ascii;
+    enum class Mode { Ascii, Kanji, Katakana, Supplementary } mode = Mode::Ascii;
     constexpr char Undecodable = '\xFF';
     std::string out;
     out.reserve(bytes.size());
@@ -105,12 +109,14 @@ std::string Iso2022JpToShiftJis(std::string_view bytes) {
         if (byte == 0x1B) {
             std::string_view escape = bytes.substr(index + 1, 2);
             std::optional<Mode> selected;
+            size_t length = 3;
             if (escape == "(B" || escape == "(J") selected = Mode::Ascii;
             else if (escape == "$@" || escape == "$B") selected = Mode::Kanji;
             else if (escape == "(I") selected = Mode::Katakana;
+            else if (bytes.substr(index + 1, 3) == "$(D") selected = Mode::Supplementary, length = 4;
             if (selected) {
                 mode = *selected;
-                index += 3;
+                index += length;
             } else {
                 out += Undecodable;
                 ++index;
@@ -138,12 +144,81 @@ std::string Iso2022JpToShiftJis(std::string_view bytes) {
             ++index;
             continue;
         }
+        if (mode == Mode::Supplementary) {
+            out += Undecodable;
+            index += 2;
+            continue;
+        }
         // JIS X 0208 row and cell to the two bytes of Shift_JIS.
         out += static_cast<char>((byte + 1) / 2 + (byte <= 0x5E ? 0x70 : 0xB0));
         out += static_cast<char>(byte % 2 == 1 ? second + (second <= 0x5F ? 0x1F : 0x20) : second + 0x7E);
         index += 2;
     }
     return out;
+}
+
+// UTF-7: ASCII stands for itself; "+" opens a run of modified base64 (16-bit
+// units, big-endian) that ends at the first other byte, a "-" there being
+// absorbed, and "+-" is "+". As in the Windows conversion, bits left over at the
+// end of a run are dropped and a "+" before a byte outside base64 is dropped.
+// A byte beyond ASCII and a surrogate without its partner do not decode.
+std::string DecodeUtf7(std::string_view bytes) {
+    auto sextet = [](unsigned char byte) -> int {
+        if (byte >= 'A' && byte <= 'Z') return byte - 'A';
+        if (byte >= 'a' && byte <= 'z') return byte - 'a' + 26;
+        if (byte >= '0' && byte <= '9') return byte - '0' + 52;
+        if (byte == '+') return 62;
+        if (byte == '/') return 63;
+        return -1;
+    };
+    std::string text;
+    text.reserve(bytes.size());
+    char32_t highSurrogate = 0;
+    auto unit = [&](char32_t value) {
+        if (highSurrogate != 0) {
+            if (value >= 0xDC00 && value <= 0xDFFF) {
+                AppendUtf8(text, 0x10000 + ((highSurrogate - 0xD800) << 10) + (value - 0xDC00));
+                highSurrogate = 0;
+                return;
+            }
+            AppendUtf8(text, Replacement);
+            highSurrogate = 0;
+        }
+        if (value >= 0xD800 && value <= 0xDBFF) highSurrogate = value;
+        else AppendUtf8(text, value >= 0xDC00 && value <= 0xDFFF ? Replacement : value);
+    };
+    auto endRun = [&] {
+        if (highSurrogate != 0) AppendUtf8(text, Replacement);
+        highSurrogate = 0;
+    };
+    for (size_t index = 0; index < bytes.size();) {
+        auto byte = static_cast<unsigned char>(bytes[index]);
+        if (byte != '+') {
+            if (byte < 0x80) text += static_cast<char>(byte);
+            else AppendUtf8(text, Replacement);
+            ++index;
+            continue;
+        }
+        ++index;
+        if (index < bytes.size() && bytes[index] == '-') {
+            text += '+';
+            ++index;
+            continue;
+        }
+        uint32_t bits = 0;
+        int count = 0;
+        for (int value; index < bytes.size() && (value = sextet(static_cast<unsigned char>(bytes[index]))) >= 0; ++index) {
+            bits = (bits << 6) | static_cast<uint32_t>(value);
+            count += 6;
+            if (count >= 16) {
+                count -= 16;
+                unit((bits >> count) & 0xFFFF);
+            }
+        }
+        endRun();
+        if (index < bytes.size() && bytes[index] == '-') ++index;
+    }
+    return text;
 }
 
 template <class Map> std::string DecodeSingleBytes(std::string_view bytes, Map map) {
@@ -202,6 +277,7 @@ std::string CharacterSet::Decode(std::string_view bytes) const {
             return byte < 0xA0 ? char32_t(Windows1252High[byte - 0x80]) : char32_t(byte);
         });
     case Decoder::Unicode: return DecodeUnicode(bytes, _form);
+    case Decoder::Utf7: return DecodeUtf7(bytes);
     case Decoder::System: return DecodeSystem(bytes);
     case Decoder::EucJp: {
         // Between the three-byte JIS X 0212 characters (8F, then two bytes A1 to FE) the system decodes.

@@ -20,7 +20,7 @@ std::string SystemErrorText(unsigned long code);
 
 // An encoding of a header line's name. The names of one table of our own (letter
 // case and surrounding blanks do not matter) mean the same on every system: ASCII,
-// ISO-8859-1, windows-1252 and the Unicode forms are decoded here; Shift_JIS
+// ISO-8859-1, windows-1252, UTF-7 and the Unicode forms are decoded here; Shift_JIS
 // (code page 932), EUC-JP, ISO-2022-JP, GBK, Big5 and EUC-KR by the system under
 // the name or code page that agrees between systems. Other names go to the
 // system's own conversion, which may know them or not.
@@ -44,7 +44,7 @@ public:
     // Who decodes: this code, or the system's conversion (EUC-JP: the system's,
     // but a JIS X 0212 character, which the Windows conversion lacks, is one
     // U+FFFD; ISO-2022-JP: this code, into Shift_JIS for the system).
-    enum class Decoder { Ascii, Latin1, Windows1252, Unicode, System, EucJp, Iso2022Jp };
+    enum class Decoder { Ascii, Latin1, Windows1252, Unicode, Utf7, System, EucJp, Iso2022Jp };
 
 private:
 

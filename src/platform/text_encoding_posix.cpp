@@ -6,6 +6,7 @@
 
 #include "platform/text_encoding.hpp"
 #include "platform/unicode.hpp"
+#include "platform/windows_tables.hpp"
 
 namespace platform {
 namespace {
@@ -32,14 +33,40 @@ std::optional<CharacterSet> CharacterSet::FindSystem(std::string_view name) {
     return SystemEncoding(name, 0);
 }
 
-std::optional<CharacterSet> CharacterSet::SystemEncoding(std::string_view systemName, uint32_t) {
+std::optional<CharacterSet> CharacterSet::SystemEncoding(std::string_view systemName, uint32_t codePage) {
     CharacterSet found;
     found._systemName = std::string(systemName);
-    if (!Converter(found._systemName).IsOpen()) return std::nullopt;
+    found._codePage = codePage;
+    if (windows_tables::FindCodePage(codePage) == nullptr && !Converter(found._systemName).IsOpen()) return std::nullopt;
     return found;
 }
 
+namespace {
+// A code page as the Windows build decodes it (text_encoding_windows.cpp): a
+// lead byte takes the byte after it when the two form a character; otherwise
+// the lead byte alone is one U+FFFD and decoding goes on at the next byte.
+std::string DecodeWithTable(const windows_tables::CodePageTable& table, std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    for (size_t index = 0; index < bytes.size();) {
+        auto byte = static_cast<unsigned char>(bytes[index]);
+        char16_t unit = table.Single[byte];
+        size_t length = 1;
+        uint8_t row = table.LeadIndex[byte];
+        if (row != 255 && index + 1 < bytes.size()) {
+            unit = table.Pairs[row * 256u + static_cast<unsigned char>(bytes[index + 1])];
+            length = unit == windows_tables::Undecodable ? 1 : 2;
+        }
+        AppendUtf8(text, unit == windows_tables::Undecodable ? 0xFFFD : unit);
+        index += length;
+    }
+    return text;
+}
+}  // namespace
+
 std::string CharacterSet::DecodeSystem(std::string_view bytes) const {
+    if (const windows_tables::CodePageTable* table = windows_tables::FindCodePage(_codePage))
+        return DecodeWithTable(*table, bytes);
     Converter converter(_systemName);
     if (!converter.IsOpen()) return DecodeUnicode(bytes, UnicodeForm::Utf8);
     std::string text;

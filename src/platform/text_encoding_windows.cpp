@@ -124,17 +124,25 @@ std::optional<CharacterSet> CharacterSet::SystemEncoding(std::string_view system
 }
 
 namespace {
+// Code pages whose conversion refuses MB_ERR_INVALID_CHARS (error 1004): the
+// ISO-2022 family, the ISCII pages, UTF-7 and Symbol. They convert without it.
+bool RefusesInvalidCharsFlag(uint32_t page) {
+    return page == 42 || (page >= 50220 && page <= 50229) || (page >= 57002 && page <= 57011) || page == 65000;
+}
+
 // The code page's text, each character that does not decode (a byte, or a lead
 // byte with the byte after it that do not form a character) one U+FFFD, and
 // decoding goes on right after the byte, as the POSIX conversion does.
 std::wstring DecodeCodePage(uint32_t page, std::string_view bytes) {
     int sourceLength = static_cast<int>(bytes.size());
-    int length = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), sourceLength, nullptr, 0);
+    DWORD flags = RefusesInvalidCharsFlag(page) ? 0 : MB_ERR_INVALID_CHARS;
+    int length = MultiByteToWideChar(page, flags, bytes.data(), sourceLength, nullptr, 0);
     if (length > 0) {
         std::wstring wide(static_cast<size_t>(length), L'\0');
-        MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), sourceLength, wide.data(), length);
+        MultiByteToWideChar(page, flags, bytes.data(), sourceLength, wide.data(), length);
         return wide;
     }
+    if (flags == 0) return std::wstring(bytes.size(), L'\xFFFD');
     std::wstring wide;
     wide.reserve(bytes.size());
     for (size_t index = 0; index < bytes.size();) {

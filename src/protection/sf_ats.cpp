@@ -1,5 +1,6 @@
 #include "protection/sf_ats.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,45 @@ void RequireOwnNumbers(const AtsConstantsTable& table, const std::vector<int32_t
         }
     }
 }
+
+// A behaviour of higher priority that registered one of these numbers (or one
+// of these names, elsewhere) leaves the element unregistered here: a lamp never
+// lit, a line never read. Refused like two of the protection's own elements on
+// one number, after a Warning line.
+void RequireRegistered(const AtsNamedIoArray& array, const AtsConstantsTable& table, const std::vector<int32_t>& numbers,
+                       const char* what) {
+    for (size_t position = 0; position < numbers.size(); ++position) {
+        const std::string name(table.Constants[position].Name);
+        const int32_t number = numbers[position];
+        std::optional<int32_t> registered = array.IndexOf(name);
+        if (registered == number) continue;
+        std::string holder;
+        if (registered) {
+            holder = "the name '" + name + "' on element " + std::to_string(*registered);
+        } else {
+            for (const auto& [other, index] : array.ArrayTable())
+                if (index == number) holder = "'" + other + "'";
+        }
+        AtsDebug::LogWarning("SfAts: Awake: ", table.Name, ".", name, ": element ", number,
+                             " is not registered: another behaviour holds ", holder);
+        throw InvalidArgumentError("SfAts: " + std::string(AtsPluginParameters::PluginParametersFileName) + ": The " +
+                                   what + " element '" + name + "' is on element " + std::to_string(number) +
+                                   ", which another behaviour holds (" + holder + "); give '" + name +
+                                   "' a number of its own.");
+    }
+}
 }  // namespace
 
 void SfAts::Awake(AtsSimulationEnvironment& environment) {
     using AtsNamedIoArrayExtensions::SetNameAndIndexFromPluginParameters;
-    RequireOwnNumbers(PanelTypes::Table, SetNameAndIndexFromPluginParameters(environment.PanelOperations, PanelTypes::Table),
-                      "panel");
-    RequireOwnNumbers(SoundTypes::Table, SetNameAndIndexFromPluginParameters(environment.SoundOperations, SoundTypes::Table),
-                      "sound");
+    const std::vector<int32_t> panelNumbers =
+        SetNameAndIndexFromPluginParameters(environment.PanelOperations, PanelTypes::Table);
+    RequireOwnNumbers(PanelTypes::Table, panelNumbers, "panel");
+    RequireRegistered(environment.PanelOperations, PanelTypes::Table, panelNumbers, "panel");
+    const std::vector<int32_t> soundNumbers =
+        SetNameAndIndexFromPluginParameters(environment.SoundOperations, SoundTypes::Table);
+    RequireOwnNumbers(SoundTypes::Table, soundNumbers, "sound");
+    RequireRegistered(environment.SoundOperations, SoundTypes::Table, soundNumbers, "sound");
 
     // Names are never removed, so the elements are looked up once.
     const AtsNamedIoArray& panel = environment.PanelOperations;

@@ -57,7 +57,26 @@ TEST(CharacterSet, BytesThatDoNotDecodeBecomeReplacementCharacters) {
         // ASCII after ESC ( J too; line ends stay line ends in the kanji mode;
         // an unknown escape and a byte beyond 7 bits do not decode.
         {"iso-2022-jp", "\x1B(J\\~\x1B$B$\"\r\n$\x1B(I\x31\x1BZ\x8A", "\\~" + Utf8(u8"あ") + "\r\n" + r + Utf8(u8"ｱ") + r + Utf8(u8"ﾚ") + r},
+        // JIS X 0212 after ESC $ ( D: one U+FFFD for each two bytes, whose second
+        // byte ("#" here) never starts a comment.
+        {"iso-2022-jp", "a\x1B$(D\x30\x23\x22\x2F\x1B(B#b", "a" + r + r + "#b"},
+        {"iso-2022-jp", "\x1B$(D\x30\n\x1B$B$\"", r + "\n" + Utf8(u8"あ")},
+        // UTF-7: base64 runs with and without "-", "+-", a surrogate pair, bits
+        // left over, a "+" before no base64, a byte beyond ASCII, a lone surrogate.
+        {"utf-7", "+ZeVnLIqe-.txt +- a+AGE.b", Utf8(u8"日本語.txt + aa.b")},
+        {"utf7", "+2D3cAA-+AG-x", Utf8(u8"🐀x")},
+        {"cp65000", "a+!b\x80+2D0-z", "a!b" + r + r + "z"},
         {"gbk", "\xC4\xE3\xBA\xC3\x80", Utf8(u8"你好€")},
+        // The user-defined characters of the Windows mapping are private-use
+        // characters; a lead byte whose pair does not decode is one U+FFFD and
+        // the byte after it is read again (a lead byte too, here with the "q").
+        {"gbk", "t\xA2\xE3q.txt\xA1\x40\xFE\xFE", Utf8(u8"t\uE76Cq.txt\uE4C6\uE4C5")},
+        {"gbk", "\x81\x7F\x81\x20\x81", r + "\x7F" + r + " " + r},
+        {"euc-kr", "\xC9\xA1\xFE\xFE", Utf8(u8"\uE000\uE0BB")},
+        {"euc-kr", "\xA2\xE8\x41\xA2\xE8\xB0\xA1", r + r + "A" + r + Utf8(u8"\u761F") + r},
+        // Code page 20932: user-defined rows, and JIS X 0212 as a lead byte with a byte below 0x80.
+        {"euc-jp", "\xF5\xA1\xF5\x21\xB0\x21", Utf8(u8"\uE000\uE3AC\u4E02")},
+        {"euc-jp", "\x8E\x81\xA4\xA2", r + r + Utf8(u8"あ")},
         {"big5", "\xA7\x41\xA6\x6E\x80", Utf8(u8"你好") + r},
         {"euc-kr", "\xB0\xA1\xB3\xAA\x80", Utf8(u8"가나") + r},
     };

@@ -97,6 +97,37 @@ TEST(PathRules, WindowsRulesOnEverySystem) {
     EXPECT_FALSE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), "Tables")));
 }
 
+// Letter case as the Windows file system compares names: each UTF-16 unit
+// upper-cased by its table, which upper-cases ґ, ѣ, ǎ, ạ and ա, but leaves the
+// dotless ı, the dotted İ, the final ς and the title-case ǅ as they are.
+TEST(PathRules, LetterCaseAsTheWindowsFileSystemComparesNames) {
+    TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
+    const std::vector<std::string> onDisk = {Utf8(u8"ґ.txt"), Utf8(u8"ѣ.txt"), Utf8(u8"ǎ.txt"), Utf8(u8"ạ.txt"),
+                                             Utf8(u8"ա.txt"), Utf8(u8"ı.txt"), Utf8(u8"İ.txt"), Utf8(u8"ς.txt"),
+                                             Utf8(u8"ǆ.txt")};
+    for (const std::string& name : onDisk) folder.Write(name, name);
+    struct Case {
+        std::string written;
+        const char8_t* found;  // the file read, nullptr when none
+    };
+    const std::vector<Case> cases = {
+        {Utf8(u8"Ґ.TXT"), u8"ґ.txt"}, {Utf8(u8"Ѣ.txt"), u8"ѣ.txt"}, {Utf8(u8"Ǎ.txt"), u8"ǎ.txt"},
+        {Utf8(u8"Ạ.txt"), u8"ạ.txt"}, {Utf8(u8"Ա.txt"), u8"ա.txt"}, {Utf8(u8"Ǆ.txt"), u8"ǆ.txt"},
+        {"I.txt", nullptr},           {"i.txt", nullptr},           {Utf8(u8"Σ.txt"), nullptr},
+        {Utf8(u8"σ.txt"), nullptr},   {Utf8(u8"ǅ.txt"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string path = platform::JoinPath(folder.Directory(), c.written);
+        EXPECT_EQ(platform::IsExistingFile(path), c.found != nullptr);
+        if (c.found != nullptr) EXPECT_EQ(AtsStorage::ReadText(c.written), Utf8(c.found));
+    }
+#ifndef _WIN32
+    // Unit by unit: ß stays, and a character beyond U+FFFF too.
+    EXPECT_EQ(platform::FoldCase(Utf8(u8"Straße ǆ ı i \U0001D41A")), Utf8(u8"STRAßE Ǆ ı I \U0001D41A"));
+#endif
+}
+
 #ifndef _WIN32
 // Windows cannot hold two names that differ only in letter case; a POSIX folder
 // can. The exact spelling wins, and a name in a third spelling has no one answer.

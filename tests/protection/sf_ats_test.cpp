@@ -128,6 +128,69 @@ TEST(SfAts, ParametersMoveElementsAndBeacons) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "BeaconTranslator: Using default index: Beacon.Long: 0"), 0);
 }
 
+namespace {
+// A behaviour of higher priority than the protection that registers one name
+// in each array: a panel element and a sound element, or a name of the
+// protection's own on a number of its choice.
+template <int Panel, int Sound, bool TakeName> struct ElementTaker : AtsBehaviourBase {
+    static constexpr int32_t Priority = 1;
+    void Awake(AtsSimulationEnvironment& environment) override {
+        environment.PanelOperations.Add(TakeName ? "RedLamp" : "CabLamp", Panel);
+        environment.SoundOperations.Add("Horn", Sound);
+    }
+};
+}  // namespace
+
+// An element that another behaviour holds would stay unregistered and the
+// protection would miss it: Load fails naming the key, the number and the
+// holder, after a Warning line.
+TEST(SfAts, ElementHeldByAnotherBehaviourFailsLoad) {
+    struct Case {
+        const char* name;
+        std::vector<AtsBehaviourClass> registry;
+        std::string parameters;
+        std::string warning;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"panel element 0",
+         {AtsBehaviourClass::Of<ElementTaker<0, 100, false>>("Taker"), AtsBehaviourClass::Of<SfAts>("SfAts")},
+         "",
+         "SfAts: Awake: PanelTypes.WhiteLamp: element 0 is not registered: another behaviour holds 'CabLamp'",
+         "SfAts: PluginParameters.txt: The panel element 'WhiteLamp' is on element 0, which another behaviour holds "
+         "('CabLamp'); give 'WhiteLamp' a number of its own."},
+        // Listed after the protection, the other behaviour still comes first by its priority.
+        {"sound element moved onto the other's",
+         {AtsBehaviourClass::Of<SfAts>("SfAts"), AtsBehaviourClass::Of<ElementTaker<100, 30, false>>("Taker")},
+         "ChimeRight = 30\n",
+         "SfAts: Awake: SoundTypes.ChimeRight: element 30 is not registered: another behaviour holds 'Horn'",
+         "SfAts: PluginParameters.txt: The sound element 'ChimeRight' is on element 30, which another behaviour holds "
+         "('Horn'); give 'ChimeRight' a number of its own."},
+        {"the protection's name elsewhere",
+         {AtsBehaviourClass::Of<ElementTaker<7, 100, true>>("Taker"), AtsBehaviourClass::Of<SfAts>("SfAts")},
+         "",
+         "SfAts: Awake: PanelTypes.RedLamp: element 1 is not registered: another behaviour holds the name 'RedLamp' on "
+         "element 7",
+         "SfAts: PluginParameters.txt: The panel element 'RedLamp' is on element 1, which another behaviour holds (the "
+         "name 'RedLamp' on element 7); give 'RedLamp' a number of its own."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleFiles files(ParameterFile(c.parameters));
+        test_support::LogCapture log;
+        {
+            FrameDriver driver(c.registry);
+            EXPECT_TRUE(AtsCore::IsFailSafe());
+        }
+        EXPECT_EQ(log.Texts(LogLevelType::Warning), std::vector<std::string>{c.warning});
+        EXPECT_EQ(LoadError(log), "AtsCore: Load: " + c.error);
+    }
+    // The same numbers without the other behaviour load.
+    ModuleFiles files(ParameterFile("ChimeRight = 30\n"));
+    FrameDriver driver(Registry);
+    EXPECT_FALSE(AtsCore::IsFailSafe());
+}
+
 TEST(SfAts, KindsSharingANumberActInDeclarationOrder) {
     struct Case {
         const char* Name;

@@ -198,6 +198,19 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
          "Pattern: p.csv: Row 400: The distances must ascend", true},
         {"speed falling further away", std::string(Good), "0,0\n100,60\n200,40\n", "p.csv:3",
          "the allowed speed of the stop pattern falls further from the stop point", false},
+        // A beacon's distance arrives in single precision: 50.7 becomes more than 50.7.
+        {"distance that single precision rounds up", std::string(Good), "0,0\n50.7,25\n100,35\n", "p.csv:2",
+         "50.7 reaches the module as 50.70000076 from a beacon; a beacon at 50.7 falls into the next row (35.0 km/h "
+         "instead of 25.0 km/h)", false},
+        {"rounded up, counted from the offset", std::string(Good), "10,0\n60.7,25\n100,35\n", "p.csv:2",
+         "the row 60.7 lies 50.7 m beyond the first row 10: 50.7 reaches the module as 50.70000076 from a beacon",
+         false},
+        // A distance-only row after the row of that distance drops its point: more permissive in silence.
+        {"distance-only row drops a point", std::string(Good), "0,0\n50,25\n100,35\n50 # again\n", "p.csv:4",
+         "the row '50' repeats the distance 50 of p.csv:2 without a speed: the module merges the two rows into one "
+         "without a speed and drops the point 50 (25 km/h) of p.csv:2, so a beacon at 50 m gets 35.0 km/h", true},
+        {"dropped point beyond the last one", std::string(Good), "0,0\n50,25\n100,35\n100\n", "p.csv:4",
+         "drops the point 100 (35 km/h) of p.csv:3, so a beacon at 100 m gets 25.0 km/h", true},
         {"element number that is not one", std::string(Good) + "RedLamp = 4 (spare)\n", "0,0\n",
          "PluginParameters.txt:3", "[SfAts.dll] RedLamp = 4 (spare): The value '4 (spare)' is not a whole number.", true},
     };
@@ -215,6 +228,20 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
             found = found || (line.starts_with(expected) && line.find(c.finding) != std::string::npos);
         }
         EXPECT_TRUE(found) << all;
+    }
+}
+
+// Distances that single precision holds exactly or rounds down, a rounded-up
+// distance whose next row allows the same speed, the last row, and repeated
+// rows that keep their point give none of the two findings.
+TEST(ConfigurationCheck, BeaconDistancesThatReachTheirRowGiveNoFinding) {
+    for (const char* table : {"0,0\n50.5,25\n100.2,35\n200,50\n", "0,0\n50.7,35\n100,35\n", "0,0\n50,25\n100.7,35\n",
+                              "0,0\n50,25\n50,\n50,30\n100,35\n", "0,0\n50\n50,25\n100,35\n"}) {
+        SCOPED_TRACE(table);
+        ModuleConfiguration configuration = CheckFiles(std::string(Good), table);
+        std::string all = AllFindings(configuration);
+        EXPECT_EQ(all.find("from a beacon"), std::string::npos) << all;
+        EXPECT_EQ(all.find("repeats the distance"), std::string::npos) << all;
     }
 }
 
@@ -427,4 +454,33 @@ TEST(ConfigurationCheck, AFolderWithRecorderTxtIsCheckedAsARecorderFolder) {
         else EXPECT_NE(all.find(c.finding), std::string::npos) << all;
         EXPECT_EQ(recorder->HasErrors(), !c.moduleFound);
     }
+}
+
+namespace {
+// An author's behaviour, first in the registry and of higher priority, that takes panel element 0.
+class CabLampBehaviour : public AtsBehaviourBase {
+public:
+    static constexpr int32_t Priority = 1;
+    void Awake(AtsSimulationEnvironment& environment) override { environment.PanelOperations.Add("CabLamp", 0); }
+};
+constexpr AtsBehaviourClass CabLampFirst[] = {AtsBehaviourClass::Of<CabLampBehaviour>("CabLamp"),
+                                              AtsBehaviourClass::Of<SfAts>("SfAts")};
+}  // namespace
+
+TEST(ConfigurationCheck, AnElementThatAnotherBehaviourHoldsIsAnError) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", std::string(Good));
+    folder.Write("p.csv", "0,0\n");
+    CheckOptions options;
+    options.Registry = CabLampFirst;
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), options);
+    EXPECT_EQ(configuration.LoadError,
+              "SfAts: PluginParameters.txt: The panel element 'WhiteLamp' is on element 0, which another behaviour "
+              "holds ('CabLamp'); give 'WhiteLamp' a number of its own.");
+    EXPECT_TRUE(CheckFails(configuration, options));
+    options.Verbose = true;  // the module's own log lines
+    std::string report = CheckReport(configuration, options);
+    EXPECT_NE(report.find("Warning: SfAts: Awake: PanelTypes.WhiteLamp: element 0 is not registered"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Result: 1 error"), std::string::npos) << report;
 }

@@ -106,6 +106,13 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
     auto add = [&](Finding::Level level, int line, std::string message) {
         findings.push_back({level, std::move(message), Where(fileName, line)});
     };
+    // Each key's values as the parser merges them, and the place of its first row.
+    struct Merged {
+        std::vector<std::string> Values;
+        std::string Where;
+    };
+    std::map<std::string, Merged> merged;
+    auto hasPoint = [](const std::vector<std::string>& values) { return !values.empty() && !values.front().empty(); };
     std::vector<std::string_view> lines = Lines(text);
     for (size_t index = 0; index < lines.size(); ++index) {
         int line = firstLine + static_cast<int>(index);
@@ -187,6 +194,13 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
     auto add = [&](Finding::Level level, int line, std::string message) {
         findings.push_back({level, std::move(message), Where(fileName, line)});
     };
+    // Each key's values as the parser merges them, and the place of its first row.
+    struct Merged {
+        std::vector<std::string> Values;
+        std::string Where;
+    };
+    std::map<std::string, Merged> merged;
+    auto hasPoint = [](const std::vector<std::string>& values) { return !values.empty() && !values.front().empty(); };
     std::vector<std::string_view> lines = Lines(text);
     for (size_t index = 0; index < lines.size(); ++index) {
         int line = firstLine + static_cast<int>(index);
@@ -203,6 +217,27 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
             continue;
         }
         bool firstRow = result.RowLines.try_emplace(key, Where(fileName, line)).second;
+        std::vector<std::string> values;
+        for (size_t start = comma; start != std::string::npos;) {
+            size_t end = cleaned.find(',', start + 1);
+            values.push_back(cleaned.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+            start = end;
+        }
+        bool dropsPoint = false;
+        if (auto [stored, added] = merged.try_emplace(key, Merged{values, Where(fileName, line)}); !added) {
+            std::vector<std::string>& kept = stored->second.Values;
+            bool hadPoint = hasPoint(kept);
+            std::string speed = hadPoint ? kept.front() : std::string();
+            kept.resize(std::min(kept.size(), values.size()));
+            for (size_t i = 0; i < kept.size(); ++i)
+                if (kept[i].empty()) kept[i] = values[i];
+            if (hadPoint && !hasPoint(kept)) {
+                dropsPoint = true;
+                result.DroppedPoints.push_back({key, speed, stored->second.Where, Where(fileName, line), std::string(content)});
+                auto point = std::find(result.PointLines.begin(), result.PointLines.end(), stored->second.Where);
+                if (point != result.PointLines.end()) result.PointLines.erase(point);
+            }
+        }
         if (comma == std::string::npos) {
             // Two numbers apart, but not by a comma: the most likely meaning is a row, and it is lost.
             std::string_view afterSemicolon =
@@ -232,6 +267,8 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
                         " between them): blanks vanish, so the module reads the distance " + cleaned +
                         " without a speed and the row gives no point; write `" + std::string(content.substr(0, blank)) +
                         "," + std::string(TrimBlanks(content.substr(blank))) + "`");
+            } else if (dropsPoint) {
+                // The error that names the speed now in force follows once the table is converted.
             } else if (IsNumber(key)) {
                 add(Finding::Level::Warning, line, "the row " + shown + " has a distance but no speed (no comma): it gives no point");
             } else {

@@ -31,14 +31,26 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
                                      const std::string& defaultSection, const std::vector<ReadKey>& readKeys,
                                      const std::vector<std::string>& knownNames, std::vector<Finding>& findings);
 
+// A row with a distance and no speed after a row that gave the distance a point
+// in track 0: the parser merges the two into a row without values, so the point is gone.
+struct DroppedPoint {
+    std::string Distance;     // as written (the row's key)
+    std::string Speed;        // the speed of the first row, as written
+    std::string FirstWhere;   // "file:line" of the row that gave the point
+    std::string RepeatWhere;  // "file:line" of the row that drops it
+    std::string Row;          // the dropping row as written, without its comment
+};
+
 struct TableFileLines {
     std::map<std::string, std::string> RowLines;  // "file:line" of the first row of each key (as the parser keeps it)
     std::vector<std::string> PointLines;          // "file:line" of each point of track 0, in table order
+    std::vector<DroppedPoint> DroppedPoints;      // in the order of the dropping rows
 };
 
 // Scans the text of the stop-pattern table: lines that give track 0 no point,
 // with the reason; two numbers without a comma between them are an error.
-// Rows whose distance or speed is not a number are errors as well.
+// Rows whose distance or speed is not a number are errors as well. A row that
+// drops a point of an earlier row with its distance is kept in DroppedPoints.
 TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::string& fileName,
                              std::vector<Finding>& findings);
 }  // namespace simulator

@@ -1,10 +1,14 @@
 #include "tools/simulator/module_configuration.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <string_view>
 
+#include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_plugin_parameters.hpp"
 #include "parameter_files/ats_storage.hpp"
@@ -167,6 +171,71 @@ ParameterFileLines CheckParameterFile(ModuleConfiguration& configuration, const 
     return lines;
 }
 
+// The shortest text that reads back as value.
+std::string Shortest(double value) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// The allowed speed the module finds for a beacon with this distance (as a double).
+double SpeedAt(Pattern pattern, double distance) {
+    pattern.Create(0.0, distance, 0.0);
+    return pattern.IndicatedVelocity();
+}
+
+// What the table means to a beacon, beyond what the module refuses. A beacon's
+// distance reaches the module in single precision: a row's distance that single
+// precision rounds up is missed by a beacon written with the same number, which
+// gets the next row's speed. A row that drops an earlier row's point leaves the
+// table more permissive there.
+void CheckBeaconDistances(ModuleConfiguration& configuration, const Pattern& pattern, const TableFileLines& rows) {
+    const Pattern::Track& points = pattern.Table().front();
+    // Distances count from the first point that allows at least the target speed 0.
+    auto first = std::find_if(points.begin(), points.end(), [](const auto& point) { return point.second >= 0.0; });
+    const double offset = first == points.end() ? 0.0 : first->first;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const double written = points[i].first - offset;
+        if (points[i].first < offset || points[i + 1].second == points[i].second) continue;
+        const auto arrived = static_cast<double>(static_cast<float>(written));
+        if (!(arrived > written)) continue;
+        std::string shown;
+        for (int digits = 10; digits <= 17; ++digits) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.*g", digits, arrived);
+            shown = text;
+            if (std::strtod(text, nullptr) > written) break;
+        }
+        std::string where = rows.PointLines.size() == points.size() ? rows.PointLines[i] : std::string();
+        // Beyond an offset the beacon's distance counts from the first row, not from 0.
+        std::string counted = offset == 0.0 ? std::string()
+                                            : "the row " + Shortest(points[i].first) + " lies " + Shortest(written) +
+                                                  " m beyond the first row " + Shortest(offset) + ": ";
+        configuration.Findings.push_back(
+            {Finding::Level::Warning,
+             counted + Shortest(written) + " reaches the module as " + shown + " from a beacon; a beacon at " + Shortest(written) +
+                 " falls into the next row (" + Fixed(points[i + 1].second, 1) + " km/h instead of " +
+                 Fixed(points[i].second, 1) + " km/h)",
+             where});
+    }
+    for (const DroppedPoint& dropped : rows.DroppedPoints) {
+        std::string speedNow;
+        try {
+            double distance = AtsNumberSyntax::ParseFp64(dropped.Distance) - offset;
+            speedNow = ", so a beacon at " + Shortest(distance) + " m gets " + Fixed(SpeedAt(pattern, distance), 1) +
+                       " km/h";
+        } catch (const std::exception&) {
+        }
+        configuration.Findings.push_back(
+            {Finding::Level::Error,
+             "the row '" + dropped.Row + "' repeats the distance " + dropped.Distance + " of " + dropped.FirstWhere +
+                 " without a speed: the module merges the two rows into one without a speed and drops the point " +
+                 dropped.Distance + " (" + dropped.Speed + " km/h) of " + dropped.FirstWhere + speedNow +
+                 "; remove the row, or give it the speed",
+             dropped.RepeatWhere});
+    }
+}
+
 // The stop-pattern table as the module reads it: track 0 converted to numbers.
 void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParameters& parameters,
                      const ParameterFileLines& lines) {
@@ -238,6 +307,7 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
             break;
         }
     }
+    CheckBeaconDistances(configuration, *pattern, rows);
     if (pattern->Table().size() > 1)
         AddFinding(configuration, Finding::Level::Warning,
                    "the stop-pattern table has " + std::to_string(pattern->Table().size()) +

@@ -135,11 +135,13 @@ template <class IoArray> void SfAts::Update(AtsSimulationEnvironment& environmen
 
 template <class IoArray> void SfAts::ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel) {
     using namespace AtsSimulationEnvironmentExtensions;
+    // The reset first: the others are then set after its rare call.
+    SLogic.InAtsReSw = false;
+    if (IsPressedKey(environment, AtsKey::B1)) [[unlikely]] {
+        SLogic.InAtsReSw = _lineE4.Read(panel) != 0;
+        if (!SLogic.InAtsReSw) TellResetRefused(environment);
+    }
     SLogic.InAtsCPb = IsPressedKey(environment, AtsKey::S);
-    bool resetKey = IsPressedKey(environment, AtsKey::B1);
-    SLogic.InAtsReSw = resetKey && _lineE4.Read(panel) != 0;
-    if (resetKey && !SLogic.InAtsReSw) [[unlikely]]
-        TellResetRefused(environment);
     SLogic.InAtsWrPb = IsTriggeredKey(environment, AtsKey::A1);
     SLogic.InA4 = _lineA4.Read(panel) != 0;
 }

@@ -46,13 +46,13 @@ public:
     ContinuousWarningChime Chime;
 
 private:
-    // What a beacon row decided, from the guards and the controller's comparison.
+    // Acts on the controllers for one beacon row, after its guards, and returns what was decided.
     ProtectionDecision Decide(const BeaconTable& beaconTable, const AtsBeaconData& beaconData);
     // Logs a decision that brakes or refuses, and hands every one to the observer.
     void Tell(const ProtectionDecision& decision);
     // The frame's rare events, out of its way.
-    void TellUnacknowledged();
-    void TellResetRefused(const AtsSimulationEnvironment& environment);
+    [[gnu::cold, gnu::noinline]] void TellUnacknowledged();
+    [[gnu::cold, gnu::noinline]] void TellResetRefused(const AtsSimulationEnvironment& environment);
 
     // A frame's keys and panel lines into the S controller, and its lamps and
     // sounds out of it: on AtsIoArray (each element checked where it is used)

@@ -93,3 +93,15 @@ endif()
 file(READ ${WORK}/replay/SfAts.log log)
 expect_once("${log}" "Information: SfAts: UnknownBeacon: the beacon type 7")
 
+# With Recorder.txt the folder is a recorder folder: the recorder's settings, then the module's; the
+# module's own log lines only with --verbose.
+run(0 out ${EMULATOR} ${SIM} check ${vehicle})
+expect("${out}" "^Recorder folder: [^\n]*vehicle \\(Recorder.txt read as UTF-8")
+expect("${out}" "\nModule: +[^\n]*SfAts.dll, checked below\n")
+expect("${out}" "\nModule folder: ")
+if(out MATCHES "The module's log at Load")
+  message(FATAL_ERROR "check without --verbose shows the module's log:\n${out}")
+endif()
+run(0 out ${EMULATOR} ${SIM} check --verbose ${vehicle})
+expect("${out}" "The module's log at Load:\n  Information: Called: Load\\(\\)")
+

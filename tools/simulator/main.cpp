@@ -17,6 +17,7 @@
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_module.hpp"
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
@@ -39,12 +40,15 @@ const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder> [--module <module file>] [--strict] [--verbose]\n"
-    "  sfats-sim replay <recording> [--module <module file>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim replay <recording> [--module <module file>] [--configuration <folder>] [--out <folder>] [--quiet]\n"
     "  sfats-sim [<command>] --help | --version\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
-    "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
-    "       Exits with 1 when an expectation of the scenario fails.\n"
+    "       frame, a picture and a report page (report.html, to open in a browser) into the output\n"
+    "       folder (default: sfats-sim-out/<scenario name>).\n"
+    "       The module: --module, else the scenario's [run] module, else SfAts.dll in the\n"
+    "       configuration folder, else the one beside sfats-sim. Exits with 1 when an expectation\n"
+    "       of the scenario fails.\n"
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
@@ -54,7 +58,9 @@ const char* const Usage =
     "       Exits with 1 on errors, with --strict also on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
-    "       and compares the module's results with the recorded ones. Exits with 1 at a difference.\n";
+    "       and compares the module's results with the recorded ones: the first difference and a\n"
+    "       summary per output, also as differences.csv. --configuration drives a copy of the module\n"
+    "       inside a copy of that folder. Exits with 1 at a difference.\n";
 
 // The module built with this program: next to it in the build tree, else where the build put it.
 fs::path DefaultModule() {
@@ -74,12 +80,12 @@ fs::path DefaultModule() {
 
 // The arguments of run and replay: one input file, the module, the output folder, --quiet.
 struct RunArguments {
-    std::optional<fs::path> Input, Module, Output;
+    std::optional<fs::path> Input, Module, Output, Configuration;
     bool Quiet = false;
 };
 
 RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const std::string& command,
-                               const std::string& inputName) {
+                               const std::string& inputName, bool takesConfiguration = false) {
     RunArguments parsed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -90,6 +96,7 @@ RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const 
         if (argument == "--module") parsed.Module = platform::PathFromUtf8(value());
         else if (argument == "--out") parsed.Output = platform::PathFromUtf8(value());
         else if (argument == "--quiet") parsed.Quiet = true;
+        else if (argument == "--configuration" && takesConfiguration) parsed.Configuration = platform::PathFromUtf8(value());
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
         else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
         else parsed.Input = platform::PathFromUtf8(argument);
@@ -109,6 +116,7 @@ void PrintOutputFiles(const OutputFiles& files) {
               << "Frames:   " << PathText(files.Frames) << "\n"
               << "Picture:  " << PathText(files.Picture) << "\n";
     if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    std::cout << "Report:   " << PathText(files.Report) << "\n";
     std::cout << std::flush;
 }
 
@@ -117,7 +125,10 @@ int Run(const std::vector<std::string>& arguments) {
     const fs::path& scenarioFile = *parsed.Input;
     Scenario scenario = LoadScenario(scenarioFile);
     RunSettings settings;
-    settings.Module = fs::absolute(parsed.Module ? *parsed.Module : scenario.Module ? *scenario.Module : DefaultModule());
+    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule());
+    settings.Module = module.File;
+    settings.ModuleOrigin = module.Origin;
+    settings.Notes = module.Notes;
     settings.Output = OutputFolder(parsed);
     RunRecord run = RunScenario(scenario, settings);
     std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);
@@ -142,15 +153,18 @@ int Run(const std::vector<std::string>& arguments) {
 }
 
 int Replay(const std::vector<std::string>& arguments) {
-    RunArguments parsed = ParseRunArguments(arguments, "replay", "recording");
+    RunArguments parsed = ParseRunArguments(arguments, "replay", "recording", true);
     ReplaySettings settings;
     settings.Recording = *parsed.Input;
     settings.Module = parsed.Module;
     settings.Output = OutputFolder(parsed);
+    settings.Configuration = parsed.Configuration;
     ReplayResult result = ReplayRecording(settings);
-    OutputFiles files = WriteRunOutputs(result.Run, {});
+    OutputFiles files = WriteRunOutputs(result.Run, {}, &result);
+    fs::path differences = WriteDifferences(result);
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
+    std::cout << "Differences: " << PathText(differences) << "\n";
     if (result.ModuleLog && fs::exists(*result.ModuleLog)) std::cout << "Log:      " << PathText(*result.ModuleLog) << "\n";
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;

@@ -10,6 +10,7 @@
 #include "tools/host/host_module.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_log.hpp"
+#include "tools/simulator/beacon_explanation.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 #include "tools/simulator/train_model.hpp"
 
@@ -27,6 +28,8 @@ public:
         _record.WatchedPanel = scenario.WatchedPanel;
         _record.WatchedSound = scenario.WatchedSound;
         _record.ModuleSource = settings.Module;
+        _record.ModuleOrigin = settings.ModuleOrigin;
+        _notes = settings.Notes;
         _record.RunFolder = settings.Output;
         _record.Vehicle = scenario.Vehicle;
         _record.StepMs = scenario.StepMs;
@@ -46,6 +49,7 @@ public:
     }
 
     RunRecord Run() {
+        for (auto& note : _notes) Note(std::move(note));
         if (_record.Configuration.LoadError)
             Note("the module's configuration fails at Load: " + *_record.Configuration.LoadError);
         if (_record.Configuration.HasErrors())
@@ -58,7 +62,7 @@ public:
         if (version != 0x00020000) Note("the module reports interface version " + std::to_string(version) + ", not 131072");
         host.SetVehicleSpec(_scenario.Vehicle);
         host.Initialize(_scenario.InitialHandlePosition);
-        _justInitialized = true;
+        _explanation.Initialized();
         ReportLineItemsAtStart();
 
         int32_t endMs = static_cast<int32_t>(std::llround(_scenario.EndTime * 1000.0));
@@ -268,74 +272,11 @@ private:
 
         std::string text = BeaconText(data, names);
         if (kinds.empty()) text += ": no beacon kind answers to this number";
-        if (_justInitialized) text += "; reported before the run's first frame";
+        if (_explanation.JustInitialized()) text += "; reported before the run's first frame";
         Add(RunEvent::Kind::Line, text);
-        for (const auto& kind : kinds) ExplainBeacon(kind, data, location);
-    }
-
-    // What the protection makes of a beacon of one kind, as far as the
-    // simulator can tell from outside: the checks with their numbers.
-    void ExplainBeacon(const std::string& kind, const AtsBeaconData& data, double location) {
-        bool signalZero = data.Signal == 0;
-        auto ignored = [&](const char* why) { Note("  " + kind + ": ignored (" + why + ")"); };
-        if (kind == "IllegalDeparturePreventionTimerStart") {
-            _departureTimer = 0.0;
-            Note("  " + kind + ": the departure-prevention timer starts");
-            return;
-        }
-        if (kind == "InitializationMode") {
-            Note("  " + kind + (data.Optional / 100 == 2 ? ": the start-up sequence is skipped"
-                                                         : ": no effect (optional is not from 200 to 299)"));
-            return;
-        }
-        if (_justInitialized) return ignored("the run is just initialised");
-        bool needsSignal = kind == "Long" || kind == "Short" || kind == "SpeedLimitBySignal" ||
-                           kind == "IllegalDeparturePrevention";
-        if (needsSignal && !signalZero) return ignored("its signal field is not 0");
-        double speed = std::abs(_derivedSpeed);
-        if (kind == "SpeedLimitBySignal") {
-            const auto& track = _record.Configuration.StopPattern;
-            if (track.empty()) return Note("  " + kind + ": no stop pattern is configured");
-            SpeedCheck check;
-            check.Type = SpeedCheck::Kind::StopPattern;
-            check.Location = _frameLocation;
-            check.BeaconLocation = location;
-            check.StopPoint = _frameLocation + static_cast<double>(data.Distance);
-            check.Limit = static_cast<float>(AllowedSpeed(track, static_cast<double>(data.Distance)));
-            check.Speed = speed;
-            // The pattern from where the module checked it to the stop point.
-            double from = std::min(check.Location, check.StopPoint);
-            for (int i = 0; i <= 400; ++i) {
-                double x = from + (check.StopPoint - from) * i / 400.0;
-                check.Curve.push_back({x, AllowedSpeed(track, check.StopPoint - x)});
-            }
-            Note("  stop pattern: allowed " + Fixed(check.Limit, 1) + " km/h at " + Fixed(data.Distance, 1) +
-                 " m before the stop point (" + Fixed(check.StopPoint, 1) + " m), speed " + Fixed(speed, 1) + " km/h: " +
-                 (check.Reached() ? "reached, the train is stopped at once" : "below the pattern"));
-            _record.Checks.push_back(std::move(check));
-        } else if (kind == "SpeedLimitImmediately" || kind == "SpeedLimitByPoint") {
-            SpeedCheck check;
-            check.Type = kind == "SpeedLimitByPoint" ? SpeedCheck::Kind::Point : SpeedCheck::Kind::Immediate;
-            check.Location = _frameLocation;
-            check.BeaconLocation = location;
-            check.Limit = static_cast<float>(data.Optional);
-            check.Speed = speed;
-            Note("  speed check: limit " + std::to_string(data.Optional) + " km/h, speed " + Fixed(speed, 1) + " km/h: " +
-                 (check.Reached() ? (check.Type == SpeedCheck::Kind::Point ? "reached, warning"
-                                                                           : "reached, the train is stopped at once")
-                                  : "below the limit"));
-            _record.Checks.push_back(std::move(check));
-        } else if (kind == "IllegalDeparturePrevention") {
-            double timer = _departureTimer.value_or(0.0);
-            bool stops = static_cast<double>(data.Optional) < timer;
-            Note("  departure check: allowed " + std::to_string(data.Optional) + " ms, timer " + Fixed(timer, 0) +
-                 " ms" + (_departureTimer ? "" : " (never started)") + ": " +
-                 (stops ? "exceeded, the train is stopped at once" : "within the time"));
-        } else if (kind == "Long") {
-            Note("  " + kind + ": warning; hold S while line A4 is live within 5 s to acknowledge");
-        } else if (kind == "Short") {
-            Note("  " + kind + ": the train is stopped at once");
-        }
+        for (const auto& kind : kinds)
+            for (auto& line : _explanation.Explain(kind, data, location, _record.Configuration, _record.Checks))
+                Note(std::move(line));
     }
 
     AtsHandles Frame() {
@@ -343,16 +284,9 @@ private:
         state.Location = _train.Location();
         state.Speed = static_cast<float>(_train.Speed());
         state.Time = _timeMs;
-        // The module derives its speed from the change of location; so does the simulator, to tell its checks.
-        if (!_justInitialized && _timeMs > _lastFrameMs)
-            _derivedSpeed = static_cast<float>((state.Location - _frameLocation) / (_timeMs - _lastFrameMs) * 3600.0);
-        double deltaTime = _justInitialized ? 1.0 : std::clamp(static_cast<double>(_timeMs - _lastFrameMs), 1.0, 1000.0);
-        if (_departureTimer) *_departureTimer += deltaTime;
-        _frameLocation = state.Location;
-        _lastFrameMs = _timeMs;
-
+        _explanation.BeforeFrame(_timeMs, state.Location);
         AtsHandles returned = _host->Elapse(state, _panel.data(), _sound.data());
-        _justInitialized = false;
+        _explanation.AfterFrame();
 
         FrameRecord frame;
         frame.TimeMs = _timeMs;
@@ -369,6 +303,7 @@ private:
     }
 
     const Scenario& _scenario;
+    std::vector<std::string> _notes;
     TrainModel _train;
     RunRecord _record;
     std::optional<RunLog> _log;
@@ -383,11 +318,7 @@ private:
     AtsHandles _ordered{};
     uint16_t _keysDown = 0;
     int32_t _timeMs = 0;
-    int32_t _lastFrameMs = 0;
-    double _frameLocation = 0;
-    float _derivedSpeed = 0;
-    bool _justInitialized = false;
-    std::optional<double> _departureTimer;
+    BeaconExplanation _explanation;
     int32_t _emergency = 0;
 };
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/quiet_fault_report.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "tools/simulator/library_scope.hpp"
@@ -33,6 +34,8 @@ struct LoadResult {
 LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegistry registry) {
     LoadResult result;
     {
+        // A rejected Load is reported with the findings, not as the module's fault report before them.
+        platform::QuietFaultReport quiet;
         ModulePathScope modulePath(moduleFile);
         LogCollector log(result.LogLines);
         // The lines are collected here; the log file of the author's drive stays as it is.

@@ -121,7 +121,7 @@ void SfAts::Update() {
 
 template <class IoArray> void SfAts::Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound) {
     ReadInputs(environment, panel);
-    SLogic.Update();
+    SLogic.Update(environment.DeltaTime());
     SnLogic.Update();
     if (SLogic.OutApplyBrake()) {
         if (SLogic.Unacknowledged()) [[unlikely]]

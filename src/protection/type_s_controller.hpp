@@ -22,7 +22,9 @@ public:
     // Moves the controller past its first frame and start-up window.
     void SkipInitialization() { _upTime = 100000.0; }
 
-    void Update();
+    void Update() { Update(AtsSimulationEnvironment::Instance()->DeltaTime()); }
+    // The frame, with the environment's DeltaTime as its caller has it at hand.
+    void Update(double deltaTime);
 
     double UpTime() const { return _upTime; }
     double URTimer() const { return _urTimer; }
@@ -72,8 +74,7 @@ private:
 };
 
 // Inline: the frame runs it on its checked and on its unchecked path.
-inline void TypeSController::Update() {
-    double deltaTime = AtsSimulationEnvironment::Instance()->DeltaTime();
+inline void TypeSController::Update(double deltaTime) {
 
     if (_upTime == 0.0) {
         _outApplyBrake = false;

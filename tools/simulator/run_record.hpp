@@ -60,6 +60,7 @@ struct BeaconPass {
 struct SpeedCheck {
     enum class Kind { StopPattern, Immediate, Point };
     Kind Type = Kind::StopPattern;
+    int32_t TimeMs = 0;        // when the beacon was reported (before the frame of this time)
     double Location = 0;       // m, location the module sees (the last frame)
     double BeaconLocation = 0;
     double Limit = 0;          // km/h

@@ -242,6 +242,14 @@ const std::vector<BadInput> BadInputs = {
     {"a table row of sixteen million commas", Text(std::string(GoodParameters)),
      Text("0" + std::string(16 * 1024 * 1024 - 2, ',') + "\n"),
      "AtsParser: A row has more than 1048576 values: stop_pattern.txt"},
+    // The key is stored and read once, not once per cell: 100 GB otherwise.
+    {"a key of a megabyte in a row of 100000 speeds", Text(std::string(GoodParameters)),
+     Text([] {
+         std::string row = std::string(300, '9') + "." + std::string(1 << 20, '9');
+         for (int i = 0; i < 100000; ++i) row += ",25";
+         return row + "\n";
+     }()),
+     ""},
     {"a table row of 100000 speeds", Text(std::string(GoodParameters)),
      Text([] {
          std::string row = "0";

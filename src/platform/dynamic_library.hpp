@@ -22,4 +22,8 @@ private:
     std::string _path;
     void* _handle = nullptr;
 };
+
+// Whether the file at path (UTF-8) begins as the libraries this system loads
+// do: an ELF file natively, a PE file ("MZ") on Windows. False when it cannot be read.
+bool IsLibraryOfThisSystem(const std::string& path);
 }  // namespace platform

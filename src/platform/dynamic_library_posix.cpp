@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/dynamic_library.hpp"
@@ -25,5 +27,11 @@ void* DynamicLibrary::Function(const char* name) const {
     if (address == nullptr)
         throw std::runtime_error("The module " + _path + " does not export " + name + ": " + LastError());
     return address;
+}
+
+bool IsLibraryOfThisSystem(const std::string& path) {
+    char head[4] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(head, sizeof head) && std::memcmp(head, "\x7f" "ELF", sizeof head) == 0;
 }
 }  // namespace platform

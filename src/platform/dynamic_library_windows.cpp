@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/dynamic_library.hpp"
@@ -28,5 +30,11 @@ void* DynamicLibrary::Function(const char* name) const {
     if (address == nullptr)
         throw std::runtime_error("The module " + _path + " does not export " + name + ": " + LastError());
     return reinterpret_cast<void*>(address);
+}
+
+bool IsLibraryOfThisSystem(const std::string& path) {
+    char head[2] = {};
+    std::ifstream file(std::filesystem::path(Utf8ToWide(path)), std::ios::binary);
+    return file.read(head, sizeof head) && head[0] == 'M' && head[1] == 'Z';
 }
 }  // namespace platform

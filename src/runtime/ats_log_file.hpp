@@ -12,6 +12,11 @@
 // empty), a file that Load read, the module itself, a device, pipe or folder
 // are left as they are, and Load goes on without the log. The previous log
 // is kept as "<name>.1".
+//
+// A program that runs the module for its own purposes (the checker, a replay)
+// sets the environment variable RedirectVariable: the log then goes to the
+// path it names instead (none when it is empty), so that the log of the
+// author's drive stays as it is.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +33,7 @@ struct AtsLogFile {
     static constexpr uint64_t MaximumSize = 1024 * 1024;
     // The first line of every log file begins so, followed by the module's path.
     static constexpr std::string_view FirstLine = "AtsLogFile: The log of the module ";
+    static constexpr std::string_view RedirectVariable = "SFATS_LOG_FILE";
 
     // The settings of the default section, from the parsed parameters: the
     // lines of the level chosen are kept from now on, for the file that Open opens.
@@ -49,5 +55,7 @@ struct AtsLogFile {
     static std::optional<LogLevelType> LevelNamed(std::string_view value);
 
 private:
+    // LogFilePath's value, or where RedirectVariable sends the log instead.
+    static std::string Destination(std::string_view path);
     static void Prepare(std::string_view path, std::optional<std::string_view> level);
 };

@@ -13,7 +13,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install ${BUILD} failed")
 endif()
 foreach(file module/${MODULE} module/PluginParameters.txt module/stop_pattern.txt tools/sfats-sim${EXE}
-             tools/sfats-host${EXE} README.md LICENSE CHANGES.md docs/configuration.md docs/installing.md docs/behaviours.md
+             tools/sfats-host${EXE} README.md LICENSE CHANGES.md THIRD-PARTY-NOTICES docs/configuration.md docs/installing.md docs/behaviours.md
              scenarios/long_beacon.scenario scenarios/PluginParameters.txt recorder/SfAtsRecorder${SUFFIX}
              recorder/Recorder.txt)
   if(NOT EXISTS ${PREFIX}/${file})
@@ -30,6 +30,32 @@ function(run)
 endfunction()
 run(tools/sfats-sim${EXE} check --strict module)
 run(tools/sfats-sim${EXE} run scenarios/long_beacon.scenario --out ${PREFIX}-run --quiet)
+
+# docs/installing.md's layout: a vehicle folder holding the module, its settings, a scenario beside them and
+# the recorder with a recording; the run drives the folder's module without --module, and with it.
+set(ats ${PREFIX}-vehicle/ats)
+file(REMOVE_RECURSE ${PREFIX}-vehicle)
+file(COPY ${PREFIX}/module/ DESTINATION ${ats})
+file(COPY ${PREFIX}/scenarios/long_beacon.scenario ${PREFIX}/recorder/SfAtsRecorder${SUFFIX} ${PREFIX}/recorder/Recorder.txt
+     DESTINATION ${ats})
+file(WRITE ${ats}/recording.sfrec "a recording")
+foreach(module_option "" "--module;${ats}/${MODULE}")
+  execute_process(COMMAND ${EMULATOR} ${PREFIX}/tools/sfats-sim${EXE} run ${ats}/long_beacon.scenario ${module_option}
+                          --out ${PREFIX}-vehicle/out --quiet
+                  OUTPUT_VARIABLE output ERROR_VARIABLE error RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the installing.md layout does not run (${module_option}): exit ${status}\n${output}\n${error}")
+  endif()
+  file(READ ${PREFIX}-vehicle/out/timeline.txt timeline)
+  if(NOT timeline MATCHES "\nModule: +[^\n]*ats[/\\]${MODULE} ")
+    message(FATAL_ERROR "the run did not drive the folder's module (${module_option}):\n${timeline}")
+  endif()
+  foreach(left_out SfAtsRecorder${SUFFIX} recording.sfrec)
+    if(EXISTS ${PREFIX}-vehicle/out/module/${left_out})
+      message(FATAL_ERROR "the run copied ${left_out} with the configuration")
+    endif()
+  endforeach()
+endforeach()
 
 # The recorder's settings name the module of this build.
 file(READ ${PREFIX}/recorder/Recorder.txt recorder_settings)

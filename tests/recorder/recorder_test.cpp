@@ -3,7 +3,9 @@
 // reader makes of the file, and what a replay of it finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +16,11 @@
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/host/host_module.hpp"
+#include "tools/recording/recording_format.hpp"
 #include "tools/recording/recording_reader.hpp"
 #include "tools/simulator/replay.hpp"
+#include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_outputs.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -67,7 +72,7 @@ struct Host {
         state.Time = Time;
         state.BcPressure = 123.25f;
         Location += 0.2427;
-        Time += 17;
+        Time = static_cast<int32_t>(static_cast<uint32_t>(Time) + 17u);  // a host clock wraps
         return Module.Elapse(state, Panel.data(), Sound.data());
     }
     HostModule Module;
@@ -241,17 +246,137 @@ TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
     EXPECT_EQ(differs.First->Frame, 131u);  // the frame right after the beacon
     EXPECT_EQ(differs.First->TimeMs, 36013 + 130 * 17);
     EXPECT_NEAR(differs.First->Location, 137.31 + 130 * 0.2427, 1e-6);
-    EXPECT_EQ(differs.First->Output, "panel element 0");  // the white lamp stays on
+    EXPECT_EQ(differs.First->Output, "panel element 0 (WhiteLamp)");  // the white lamp stays on
     EXPECT_EQ(differs.First->Recorded, 0);
     EXPECT_EQ(differs.First->Now, 1);
     EXPECT_GT(differs.DifferingFrames, 0u);
     EXPECT_LT(differs.DifferingFrames, seen.size() - 130);
-    // The timeline tells it where it happened.
-    bool told = false;
-    for (const auto& event : differs.Run.Events)
-        told = told || (event.Text == "first difference from the recording: panel element 0 recorded 0, now 1" &&
-                        event.TimeMs == differs.First->TimeMs);
-    EXPECT_TRUE(told);
+
+    // The summary: each output that differs by its configured name, from its first frame, with its count.
+    ASSERT_FALSE(differs.Differences.empty());
+    const simulator::OutputDifference& lamp = differs.Differences.front();
+    EXPECT_EQ(lamp.Output, "panel element 0 (WhiteLamp)");
+    EXPECT_EQ(lamp.Name, "WhiteLamp");
+    EXPECT_EQ(lamp.First.Frame, 131u);
+    EXPECT_EQ(lamp.RecordedText, "0");
+    EXPECT_EQ(lamp.NowText, "1");
+    std::vector<std::string> outputs;
+    for (const auto& difference : differs.Differences) {
+        SCOPED_TRACE(difference.Output);
+        outputs.push_back(difference.Output);
+        EXPECT_GE(difference.First.Frame, 131u);
+        EXPECT_LE(difference.Frames, differs.DifferingFrames);
+        uint64_t stretched = 0;
+        for (const auto& [from, to] : difference.Stretches) stretched += to - from + 1;
+        EXPECT_EQ(stretched, difference.Frames);
+        EXPECT_EQ(difference.Stretches.front().first, difference.First.Frame);
+    }
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), "panel element 1 (RedLamp)"), outputs.end());
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), "sound element 0 (Bell)"), outputs.end());
+    std::string report = simulator::ReplayReport(differs);
+    EXPECT_NE(report.find("  panel element 0 (WhiteLamp): 0 recorded, 1 now; from frame 131 at "), std::string::npos)
+        << report;
+    std::string csv = simulator::DifferencesCsv(differs);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "output,kind,element,name,first_frame,first_time_s,first_location_m,recorded,now,recorded_text,now_text,"
+              "differing_frames,stretches");
+    EXPECT_NE(csv.find("\npanel element 0 (WhiteLamp),panel,0,WhiteLamp,131,"), std::string::npos) << csv;
+
+    // The timeline tells where each difference starts, and tells this replay's own lamp changes once each,
+    // not in every frame whose recorded input differs from what this module left.
+    size_t starts = 0, lampChanges = 0;
+    bool toldFirst = false;
+    for (const auto& event : differs.Run.Events) {
+        starts += event.Text.rfind("difference from the recording starts: ", 0) == 0 ||
+                  event.Text.rfind("difference from the recording in this frame only: ", 0) == 0;
+        lampChanges += event.Text.rfind("white lamp ", 0) == 0 || event.Text.rfind("red lamp ", 0) == 0;
+        toldFirst = toldFirst || (event.Text == "difference from the recording starts: panel element 0 (WhiteLamp): "
+                                                "0 recorded, 1 now" &&
+                                  event.TimeMs == differs.First->TimeMs);
+    }
+    EXPECT_TRUE(toldFirst);
+    EXPECT_GE(starts, differs.Differences.size());
+    EXPECT_LT(lampChanges, 10u);
+    ASSERT_TRUE(differs.Run.FirstDifference);
+    EXPECT_EQ(differs.Run.FirstDifference->Text, "panel element 0 (WhiteLamp)");
+    // The replay names the module it drove, and tells no scenario's expectations.
+    EXPECT_NE(differs.Run.Title.find("Replayed with " + moved.Folder.Path("SfAts.dll")), std::string::npos)
+        << differs.Run.Title;
+    std::string timeline = simulator::TimelineText(differs.Run, {});
+    EXPECT_EQ(timeline.find("[expect]"), std::string::npos);
+    EXPECT_NE(timeline.find("Differences by output"), std::string::npos);
+    // The equal replay explains the long-range beacon as a run does.
+    std::string sameTimeline = simulator::TimelineText(same.Run, {});
+    EXPECT_NE(sameTimeline.find("  Long: warning; hold S while line A4 is live within 5 s"), std::string::npos);
+    EXPECT_EQ(sameTimeline.find("difference from the recording"), std::string::npos);
+}
+
+// The replay tells a press of S or B1 that acts on nothing, from the panel the host passed in the next frame.
+TEST(Recorder, ReplayTellsAKeyPressedWhileItsLineIsDead) {
+    VehicleFolder vehicle("Module = SfAts.dll\n");
+    {
+        Host host(vehicle.Recorder());
+        host.Module.Load();
+        host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
+        host.Module.Initialize(0);
+        for (int i = 0; i < 130; ++i) host.Frame();
+        host.Module.KeyDown(0);  // line A4 dead
+        host.Frame();
+        host.Module.KeyUp(0);
+        host.Panel[242] = 1;
+        host.Module.KeyDown(0);  // line A4 live from this frame on
+        host.Module.KeyDown(3);  // line E4 dead
+        host.Frame();
+        host.Module.Dispose();
+    }
+    TemporaryFolder out;
+    simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
+    std::vector<std::string> presses;
+    for (const auto& event : result.Run.Events)
+        if (event.Text.rfind("driver: press", 0) == 0) presses.push_back(event.Text);
+    EXPECT_EQ(presses, (std::vector<std::string>{"driver: press S (line A4 is not live: the key acknowledges nothing)",
+                                                 "driver: press S",
+                                                 "driver: press B1 (line E4 is not live: the key resets nothing)"}));
+}
+
+// --configuration: a copy of the recorded module inside a copy of the folder
+// gives what a copy of the module placed in that folder gives, and leaves the
+// folder alone; a missing folder is an error that names it.
+TEST(Recorder, ReplayWithAConfigurationFolderDrivesACopyOfTheModuleInACopyOfIt) {
+    VehicleFolder vehicle("Module = SfAts.dll\n");
+    {
+        Host host(vehicle.Recorder());
+        Drive(host);
+    }
+    TemporaryFolder configuration, out;
+    configuration.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLong = 7\n"
+                                                "WhiteLamp = 10\n");
+    configuration.Write("stop_pattern.txt", "0,0\n100,100\n");
+    simulator::ReplaySettings settings;
+    settings.Recording = test_support::PathFromUtf8(vehicle.Recording());
+    settings.Output = out.Root() / "replay";
+    settings.Configuration = configuration.Root();
+    simulator::ReplayResult result = simulator::ReplayRecording(settings);
+    EXPECT_EQ(result.Run.ModuleCopy, out.Root() / "replay" / "module" / "SfAts.dll");
+    EXPECT_TRUE(fs::exists(out.Root() / "replay" / "module" / "PluginParameters.txt"));
+    EXPECT_FALSE(fs::exists(configuration.Root() / "SfAts.dll"));
+    ASSERT_TRUE(result.First);
+    // The moved white lamp: element 10 is now the module's, named from the configuration it read.
+    std::vector<std::string> outputs;
+    for (const auto& difference : result.Differences) outputs.push_back(difference.Output);
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), "panel element 10 (WhiteLamp)"), outputs.end());
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), "panel element 0"), outputs.end());
+
+    settings.Configuration = configuration.Root() / "missing";
+    settings.Output = out.Root() / "missing-replay";
+    try {
+        simulator::ReplayRecording(settings);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The configuration folder does not exist: " + simulator::PathText(configuration.Root() / "missing"));
+    }
+    EXPECT_FALSE(fs::exists(out.Root() / "missing-replay"));
 }
 
 TEST(Recorder, AMissingModuleIsReportedAndEveryFrameBrakesWithTheDriversReverser) {
@@ -327,6 +452,10 @@ TEST(Recorder, BadSettingsAndAnUnwritableRecordingKeepTheCallsGoing) {
 #ifndef _WIN32
         std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_NE(errors.find("SfAts: Recorder: "), std::string::npos) << errors;
+        // The reason is a sentence of its own before what follows from it.
+        if (!c.forwards) {
+            EXPECT_NE(errors.find(". Every frame applies the emergency brake.\n"), std::string::npos) << errors;
+        }
 #endif
     }
 }
@@ -394,6 +523,51 @@ TEST(Recorder, StopsAtItsSizeLimitAndSaysSoAtTheEnd) {
     ASSERT_EQ(result.Notes.size(), 1u);
     EXPECT_EQ(result.Notes[0], "the recording stops after frame " + std::to_string(frames) +
                                    ": it reached the recorder's size limit");
+}
+
+// Degenerate host data replays without signed overflow (the sanitizer build
+// watches): the most brake notches there are, a clock that wraps past the
+// largest 32-bit time, a location that is not a number.
+TEST(Recorder, ReplayOfExtremeHostDataFindsNoDifference) {
+    struct Case {
+        const char* name;
+        int32_t brakeNotches;
+        int32_t firstTime;
+        double location;
+        const char* note;  // beside the end of the recording, or empty
+    };
+    const Case cases[] = {
+        {"the most brake notches", INT32_MAX, 0, 10.0, ""},
+        {"the clock wraps between the first two frames", 8, INT32_MAX - 5, 10.0, ""},
+        {"a location that is not a number", 8, 0, std::numeric_limits<double>::quiet_NaN(),
+         "frame 1: the host passed a location or speed that is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VehicleFolder vehicle("Module = SfAts.dll\n");
+        {
+            Host host(vehicle.Recorder());
+            host.Time = c.firstTime;
+            host.Location = c.location;
+            host.Module.Load();
+            host.Module.SetVehicleSpec({8, c.brakeNotches, 2, 7, 6});
+            host.Module.Initialize(0);
+            for (int i = 0; i < 5; ++i) host.Frame();
+            host.Module.SetBeaconData({1, 0, 0.0f, 0});  // a short-range beacon: the emergency brake
+            for (int i = 0; i < 5; ++i) host.Frame();
+            host.Module.Dispose();
+        }
+        TemporaryFolder out;
+        simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
+        EXPECT_FALSE(result.First);
+        EXPECT_EQ(result.Frames, 10u);
+        if (*c.note != '\0') {
+            EXPECT_NE(std::find(result.Notes.begin(), result.Notes.end(), c.note), result.Notes.end());
+        }
+        int emergencyFrames = 0;
+        for (const auto& frame : result.Run.Frames) emergencyFrames += frame.EmergencyBrake ? 1 : 0;
+        EXPECT_EQ(emergencyFrames, 5);
+    }
 }
 
 // A recording of a short drive, damaged in the ways a file gets damaged.
@@ -507,3 +681,44 @@ TEST(Replay, DamageInTheLastChunkEndsTheReplayWithANoteAndDamageBeforeIsAnError)
     EXPECT_NE(message.find("and more of the file follows"), std::string::npos) << message;
 }
 }  // namespace
+
+// The change list of one array: every changed element in index order, those at
+// the edges of the blocks it is scanned in included, and nothing for an array
+// that did not change.
+TEST(RecordBuilder, PutChangesListsEveryChangedElementInOrder) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Changed;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}},
+        {"the first and the last element", {0, 255}},
+        {"both sides of a block edge", {7, 8, 15, 16}},
+        {"one element in the middle", {130}},
+        {"every element", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::array<int32_t, recording::ArrayLength> before{}, now{};
+        for (size_t i = 0; i < before.size(); ++i) before[i] = now[i] = static_cast<int32_t>(i * 3);
+        std::vector<int> changed = c.Changed;
+        if (std::string(c.Name) == "every element")
+            for (int i = 0; i < 256; ++i) changed.push_back(i);
+        for (int i : changed) now[i] = -1 - i;
+        std::vector<char> buffer(recording::MaximumRecord);
+        recording::RecordBuilder builder(buffer.data());
+        uint16_t count = builder.PutChanges(before.data(), now.data());
+        ASSERT_EQ(count, changed.size());
+        ASSERT_EQ(builder.Size(), 2 + 5 * changed.size());
+        uint16_t written;
+        std::memcpy(&written, buffer.data(), 2);
+        EXPECT_EQ(written, count);
+        for (size_t k = 0; k < changed.size(); ++k) {
+            const char* pair = buffer.data() + 2 + 5 * k;
+            int32_t value;
+            std::memcpy(&value, pair + 1, 4);
+            EXPECT_EQ(static_cast<uint8_t>(pair[0]), changed[k]);
+            EXPECT_EQ(value, -1 - changed[k]);
+        }
+    }
+}

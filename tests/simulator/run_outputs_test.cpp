@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -105,4 +106,65 @@ TEST(RunOutputs, PictureDrawsThePatternUntilTheStandWrapsTheTitleAndLabelsBothPl
     // The S key has a strip, and the brake notch strip carries its value.
     EXPECT_NE(svg.find(">S key held<"), std::string::npos);
     EXPECT_NE(svg.find("font-weight=\"normal\">6</text>"), std::string::npos);
+}
+
+// Far from the origin a grid step no longer moves a double, and a location
+// that is not a number has no grid at all: the picture still ends, and stays
+// small.
+TEST(RunOutputs, PictureEndsAtAnyLocation) {
+    struct Case {
+        const char* name;
+        double offset;
+    };
+    const Case cases[] = {
+        {"1e16 m", 1e16},
+        {"1e300 m", 1e300},
+        {"the largest double", 1.7976931348623157e308},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord run = StoppingRun();
+        for (auto& frame : run.Frames) frame.Location += c.offset;
+        for (auto& beacon : run.Beacons) beacon.Location += c.offset;
+        for (auto& check : run.Checks) {
+            check.Location += c.offset;
+            check.BeaconLocation += c.offset;
+            check.StopPoint += c.offset;
+            for (auto& point : check.Curve) point.Distance += c.offset;
+        }
+        std::string svg = PictureSvg(run);
+        EXPECT_LT(svg.size(), 1u << 20);
+        EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    }
+}
+
+// Every beacon label lies inside the picture, the right-most one too; a
+// replay's first difference is marked in both plots and in the legend.
+TEST(RunOutputs, PictureKeepsTheRightMostBeaconLabelInsideAndMarksTheFirstDifference) {
+    RunRecord run = StoppingRun();
+    run.Beacons.push_back(
+        BeaconPass{2200, 20.7, AtsBeaconData{1, 0, 0.0f, 0}, "IllegalDeparturePreventionTimerStart, Short"});
+    run.FirstDifference = DifferenceMark{1700, 17.0, "panel element 10 (WhiteLamp)"};
+    std::string svg = PictureSvg(run);
+    std::smatch width;
+    ASSERT_TRUE(std::regex_search(svg, width, std::regex("<svg [^>]*width=\"([0-9.]+)\"")));
+    const double pictureWidth = std::stod(width[1].str());
+    // A label's extent at the 9-pixel font's 5.4 pixels a character, from its anchor.
+    std::regex label("<text x=\"([0-9.]+)\" y=\"[0-9.]+\" font-size=\"9\" fill=\"#[0-9a-f]+\"( text-anchor=\"(end|start)\")?>([^<]*)</text>");
+    size_t labels = 0;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it, ++labels) {
+        const std::smatch& m = *it;
+        double x = std::stod(m[1].str());
+        double extent = m[4].str().size() * 5.4;
+        bool leftward = m[3].str() == "end";
+        SCOPED_TRACE(m[4].str());
+        EXPECT_LE(leftward ? x : x + extent, pictureWidth);
+        EXPECT_GE(leftward ? x - extent : x, 0.0);
+    }
+    EXPECT_EQ(labels, 6u);  // two beacons and the first difference, in both plots
+    EXPECT_NE(svg.find(">first difference: panel element 10 (WhiteLamp)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">first difference from the recording</text>"), std::string::npos);
+    EXPECT_EQ(PictureSvg(StoppingRun()).find("first difference"), std::string::npos);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_module.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
 
@@ -129,6 +131,92 @@ TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
     EXPECT_THROW(PrepareRunFolder(folder.Root() / "foreign", PassThroughModule(), folder.Root() / "config"),
                  std::runtime_error);
     EXPECT_TRUE(fs::exists(folder.Root() / "foreign" / "keep.txt"));
+}
+
+// A vehicle's folder as docs/installing.md lays it out, with what a drive and
+// earlier runs leave there: the run copies only the configuration, and its own
+// module copy meets no other module file.
+TEST(SimulationRun, TheVehicleFolderLayoutRunsWithOnlyItsConfigurationCopied) {
+    if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
+    TemporaryFolder folder;
+    fs::path ats = folder.Root() / "ats";
+    fs::create_directories(ats);
+    fs::copy_file(PassThroughModule(), ats / "SfAts.dll");
+    folder.Write("ats/PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
+                                             "LogFilePath = logs\\SfAts.log\n");
+    folder.Write("ats/stop_pattern.txt", "0,0\n");
+    folder.Write("ats/run.scenario", Head + "[run]\nend = 100 ms\n");
+    struct Entry {
+        const char* Name;
+        bool Copied;
+    };
+    const Entry entries[] = {
+        {"SfAtsRecorder.dll", false}, {"Other.DLL", false},  {"native.so", false},    {"tool.exe", false},
+        {"recording.sfrec", false},   {"logs/SfAts.log", false}, {"logs/SfAts.log.1", false},
+        {"logs/notes.txt", true},     {"Recorder.txt", true}, {"SfAts.log", true},   {"kept/.sfats-sim-output", false},
+    };
+    for (const auto& entry : entries) folder.Write(std::string("ats/") + entry.Name, "x");
+    Scenario scenario = LoadScenario(ats / "run.scenario");
+    RunModule module = ChooseRunModule(std::nullopt, scenario.Module, scenario.Configuration, PassThroughModule());
+    EXPECT_EQ(module.File, ats / "SfAts.dll");
+    RunRecord run = RunScenario(scenario, RunSettings{module.File, folder.Root() / "out", module.Origin, module.Notes});
+    fs::path copy = folder.Root() / "out" / "module";
+    EXPECT_EQ(fs::file_size(copy / "SfAts.dll"), fs::file_size(PassThroughModule()));
+    EXPECT_TRUE(fs::exists(copy / "PluginParameters.txt"));
+    EXPECT_TRUE(fs::exists(copy / "stop_pattern.txt"));
+    // The module copy writes a log of its own where LogFilePath points; none of the folder's is copied.
+    auto copied = [&](const char* name) {
+        std::ifstream in(copy / name, std::ios::binary);
+        return in && std::string(std::istreambuf_iterator<char>(in), {}) == "x";
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.Name);
+        EXPECT_EQ(copied(entry.Name), entry.Copied);
+    }
+    EXPECT_FALSE(fs::exists(copy / "kept"));
+    EXPECT_FALSE(run.Frames.empty());
+}
+
+// Which module a run drives: the command line's, the scenario's, the
+// configuration folder's SfAts.dll when this system can load it, else the tool's.
+TEST(SimulationRun, TheModuleComesFromTheCommandLineTheScenarioTheFolderOrBesideTheTool) {
+    if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
+    TemporaryFolder folder;
+    fs::path loadable = folder.Root() / "loadable", foreign = folder.Root() / "foreign", empty = folder.Root() / "empty";
+    fs::create_directories(loadable);
+    fs::create_directories(empty);
+    fs::copy_file(PassThroughModule(), loadable / "SfAts.dll");
+    // Of another system: an ELF file for Windows, a PE file elsewhere.
+#if defined(_WIN32)
+    folder.Write("foreign/SfAts.dll", std::string("\x7f" "ELF\x01\x01\x01", 7));
+#else
+    folder.Write("foreign/SfAts.dll", "MZ\x90\x00");
+#endif
+    fs::path given = folder.Root() / "given.dll", scenario = folder.Root() / "scenario.dll",
+             tool = folder.Root() / "tool.dll";
+    struct Case {
+        const char* Name;
+        std::optional<fs::path> CommandLine, Scenario;
+        fs::path Configuration, Expected;
+        std::string Origin;
+        size_t Notes;
+    };
+    const Case cases[] = {
+        {"--module first", given, scenario, loadable, given, "--module", 0},
+        {"then the scenario's", std::nullopt, scenario, loadable, scenario, "module = in the scenario's [run]", 0},
+        {"then the folder's", std::nullopt, std::nullopt, loadable, loadable / "SfAts.dll",
+         "SfAts.dll in the configuration folder", 0},
+        {"a foreign DLL is passed over", std::nullopt, std::nullopt, foreign, tool, "the module beside sfats-sim", 1},
+        {"else beside the tool", std::nullopt, std::nullopt, empty, tool, "the module beside sfats-sim", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RunModule chosen = ChooseRunModule(c.CommandLine, c.Scenario, c.Configuration, tool);
+        EXPECT_EQ(chosen.File, c.Expected);
+        EXPECT_EQ(chosen.Origin, c.Origin);
+        ASSERT_EQ(chosen.Notes.size(), c.Notes);
+        if (c.Notes) EXPECT_NE(chosen.Notes[0].find("SfAts.dll is no module this build"), std::string::npos);
+    }
 }
 
 TEST(SimulationRun, AModuleThatCannotBeLoadedIsNamed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iomanip>
@@ -15,7 +16,7 @@ struct EventKind {
     std::string_view Name;
     size_t Arguments;
 };
-constexpr std::array<EventKind, 10> EventKinds{{{"power", 1},
+constexpr std::array<EventKind, 11> EventKinds{{{"power", 1},
                                                 {"brake", 1},
                                                 {"reverser", 1},
                                                 {"keydown", 1},
@@ -24,7 +25,19 @@ constexpr std::array<EventKind, 10> EventKinds{{{"power", 1},
                                                 {"signal", 1},
                                                 {"dooropen", 0},
                                                 {"doorclose", 0},
-                                                {"beacon", 4}}};
+                                                {"beacon", 4},
+                                                {"panel", 2}}};
+
+// The host's numbering of the keys.
+constexpr std::array<std::string_view, 16> KeyNames{"S", "A1", "A2", "B1", "B2", "C1", "C2", "D",
+                                                    "E", "F",  "G",  "H",  "I",  "J",  "K",  "L"};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
 
 [[noreturn]] void Reject(std::string_view text, std::string_view why) {
     throw std::invalid_argument("Not a host event: \"" + std::string(text) + "\" (" + std::string(why) + ")");
@@ -73,15 +86,47 @@ double Acceleration(const AtsVehicleSpec& spec, const AtsHandles& handles, doubl
     return traction + toward * braking;
 }
 
+std::string SoundText(int32_t value) {
+    switch (value) {
+        case AtsSoundControlInstruction::Stop: return "Stop";
+        case AtsSoundControlInstruction::Play: return "Play";
+        case AtsSoundControlInstruction::PlayLooping: return "PlayLooping";
+        case AtsSoundControlInstruction::Continue: return "Continue";
+        default: return std::to_string(value);
+    }
+}
+
+std::string HandlesText(const AtsHandles& handles) {
+    return "P" + std::to_string(handles.Power) + " B" + std::to_string(handles.Brake) + " R" +
+           std::to_string(handles.Reverser);
+}
+
+bool SameHandles(const AtsHandles& a, const AtsHandles& b) {
+    return a.Power == b.Power && a.Brake == b.Brake && a.Reverser == b.Reverser;
+}
+
 void Print(std::ostream& out, int32_t frame, const AtsVehicleState& state, const AtsHandles& handles,
-           const std::array<int32_t, 256>& panel, const std::array<int32_t, 256>& sound) {
+           const std::vector<ShownElement>& show, const std::array<int32_t, 256>& panel,
+           const std::array<int32_t, 256>& sound) {
     out << "frame " << std::setw(5) << frame << "  t=" << std::setw(7) << state.Time << " ms  x=" << std::fixed
         << std::setprecision(2) << std::setw(8) << state.Location << " m  v=" << std::setw(6) << state.Speed
-        << " km/h  handles P" << handles.Power << " B" << handles.Brake << " R" << handles.Reverser << "  panel";
-    for (int i = 0; i < 4; ++i) out << ' ' << panel[i];
-    out << "  sound";
-    for (int i = 0; i < 4; ++i) out << ' ' << sound[i];
+        << " km/h  handles " << HandlesText(handles);
+    const char* group = nullptr;
+    for (const auto& shown : show) {
+        const char* now = shown.Sound ? "sound" : "panel";
+        if (now != group) out << "  " << now;
+        group = now;
+        size_t element = static_cast<size_t>(shown.Element);
+        out << ' ' << (shown.Name.empty() ? std::to_string(shown.Element) : shown.Name + "(" + std::to_string(shown.Element) + ")")
+            << '=' 
+            << (shown.Sound ? SoundText(sound[element]) : std::to_string(panel[element]));
+    }
     out << '\n';
+}
+
+// An element number from 0 to 255.
+bool ReadElement(std::string_view text, int32_t& element) {
+    return ReadNumber(text, element) && element >= 0 && element <= 255;
 }
 }  // namespace
 
@@ -99,12 +144,52 @@ HostEvent ParseHostEvent(std::string_view text) {
     if (equals != std::string_view::npos) {
         for (auto part : SplitCommas(rest.substr(equals + 1))) {
             double value = 0;
-            if (!ReadNumber(part, value)) Reject(text, "bad number");
+            if (event.Name == "keydown" || event.Name == "keyup") {
+                auto key = std::find_if(KeyNames.begin(), KeyNames.end(),
+                                        [&](std::string_view name) { return SameLetters(name, part); });
+                if (key != KeyNames.end()) value = static_cast<double>(key - KeyNames.begin());
+                else if (!ReadNumber(part, value))
+                    Reject(text, "unknown key '" + std::string(part) + "'; the keys: " + KeyTable());
+            } else if (!ReadNumber(part, value)) {
+                Reject(text, "bad number");
+            }
             event.Arguments.push_back(value);
         }
     }
     if (event.Arguments.size() != kind->Arguments) Reject(text, "wrong number of values");
+    if (event.Name == "panel") {
+        int32_t element = 0;
+        std::string_view written = SplitCommas(rest.substr(equals + 1))[0];
+        if (!ReadElement(written, element)) Reject(text, "panel element " + std::string(written) + " is not one from 0 to 255");
+        double value = event.Arguments[1];
+        if (value != std::floor(value) || std::fabs(value) > 2147483647.0)
+            Reject(text, "a panel value is a whole number of 32 bits");
+    }
     return event;
+}
+
+std::string KeyTable() {
+    std::string table;
+    for (size_t i = 0; i < KeyNames.size(); ++i)
+        table += (i ? ", " : "") + std::string(KeyNames[i]) + " " + std::to_string(i);
+    return table;
+}
+
+std::vector<ShownElement> ParseShownElements(std::string_view text) {
+    auto equals = text.find('=');
+    std::string_view array = text.substr(0, equals);
+    if (equals == std::string_view::npos || (array != "panel" && array != "sound"))
+        throw std::invalid_argument("Not elements to show: \"" + std::string(text) +
+                                    "\" (panel=E,E,... or sound=E,E,... expected)");
+    std::vector<ShownElement> shown;
+    for (auto part : SplitCommas(text.substr(equals + 1))) {
+        int32_t element = 0;
+        if (!ReadElement(part, element))
+            throw std::invalid_argument("Not elements to show: \"" + std::string(text) + "\" (" + std::string(array) +
+                                        " element " + std::string(part) + " is not a number from 0 to 255)");
+        shown.push_back({array == "sound", element, ""});
+    }
+    return shown;
 }
 
 AtsVehicleSpec ParseVehicleSpec(std::string_view text) {
@@ -117,6 +202,15 @@ AtsVehicleSpec ParseVehicleSpec(std::string_view text) {
     return AtsVehicleSpec{values[0], values[1], values[2], values[3], values[4]};
 }
 
+void CheckEventsWithinFrames(const HostScript& script) {
+    for (const auto& event : script.Events)
+        if (event.Frame >= script.Frames)
+            throw std::invalid_argument("The event " + event.Name + " at frame " + std::to_string(event.Frame) +
+                                        " comes after the last frame, " + std::to_string(script.Frames - 1) +
+                                        " (--frames " + std::to_string(script.Frames) + " runs frames 0 to " +
+                                        std::to_string(script.Frames - 1) + ")");
+}
+
 void RunHostScript(HostModule& module, const HostScript& script, std::ostream& out) {
     std::array<int32_t, 256> panel{};
     std::array<int32_t, 256> sound{};
@@ -127,21 +221,38 @@ void RunHostScript(HostModule& module, const HostScript& script, std::ostream& o
     module.Load();
     module.SetVehicleSpec(script.Spec);
     module.Initialize(script.InitialHandlePosition);
+    AtsHandles driver{};
+    bool overridden = false;
     for (int32_t frame = 0; frame < script.Frames; ++frame) {
         bool eventful = false;
         for (const auto& event : script.Events) {
             if (event.Frame != frame) continue;
             out << std::defaultfloat << std::setprecision(6) << "frame " << std::setw(5) << frame << "  event " << event.Name;
             for (double value : event.Arguments) out << ' ' << value;
+            if ((event.Name == "keydown" || event.Name == "keyup") && event.Arguments[0] >= 0 &&
+                event.Arguments[0] < static_cast<double>(KeyNames.size()))
+                out << " (" << KeyNames[static_cast<size_t>(event.Arguments[0])] << ')';
             out << '\n';
-            Send(module, event);
+            if (event.Name == "panel") panel[static_cast<size_t>(Whole(event.Arguments[0]))] = Whole(event.Arguments[1]);
+            else Send(module, event);
+            if (event.Name == "power") driver.Power = Whole(event.Arguments[0]);
+            if (event.Name == "brake") driver.Brake = Whole(event.Arguments[0]);
+            if (event.Name == "reverser") driver.Reverser = Whole(event.Arguments[0]);
             eventful = true;
         }
         state.Time = frame * script.StepMilliseconds;
         state.Speed = static_cast<float>(speed);
         AtsHandles handles = module.Elapse(state, panel.data(), sound.data());
         if (eventful || frame % std::max(1, script.PrintEvery) == 0 || frame + 1 == script.Frames)
-            Print(out, frame, state, handles, panel, sound);
+            Print(out, frame, state, handles, script.Show, panel, sound);
+        if (SameHandles(handles, driver) == overridden) {
+            overridden = !overridden;
+            out << "frame " << std::setw(5) << frame
+                << (overridden ? "  the module overrides the driver's handles: " + HandlesText(handles) + " (driver " +
+                                     HandlesText(driver) + ")"
+                               : "  the module returns the driver's handles again: " + HandlesText(handles))
+                << '\n';
+        }
 
         double seconds = script.StepMilliseconds / 1000.0;
         double next = speed + Acceleration(script.Spec, handles, speed) * seconds;

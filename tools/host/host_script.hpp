@@ -14,11 +14,20 @@ class HostModule;
 
 // One host call at the start of a frame, before that frame's Elapse. Names:
 // power, brake, reverser, keydown, keyup, horn, signal (one argument each),
-// dooropen, doorclose (none), beacon (type, signal, distance, optional).
+// dooropen, doorclose (none), beacon (type, signal, distance, optional), and
+// panel (element, value): the cab writes the element, which keeps the value
+// until the module or a later event writes it.
 struct HostEvent {
     int32_t Frame = 0;
     std::string Name;
     std::vector<double> Arguments;
+};
+
+// A panel or sound element that each printed frame shows, with its name.
+struct ShownElement {
+    bool Sound = false;
+    int32_t Element = 0;
+    std::string Name;  // "" when it has none
 };
 
 struct HostScript {
@@ -29,13 +38,25 @@ struct HostScript {
     // Prints every n-th frame, the last one and every frame with an event.
     int32_t PrintEvery = 25;
     std::vector<HostEvent> Events;
+    std::vector<ShownElement> Show;
 };
 
-// Reads "FRAME:NAME" or "FRAME:NAME=A,B,..."; throws std::invalid_argument
-// naming the text when it does not follow that form or names no known event.
+// The keys by name in the host's numbering (S is 0, A1 1, ... L 15), for --help.
+std::string KeyTable();
+
+// Reads "FRAME:NAME" or "FRAME:NAME=A,B,..."; keydown and keyup take a key's
+// name (S, A1, ...) or number, panel an element from 0 to 255. Throws
+// std::invalid_argument naming the text and what is wrong with it.
 HostEvent ParseHostEvent(std::string_view text);
+// Reads "panel=E,E,..." or "sound=E,..." (elements from 0 to 255); throws
+// std::invalid_argument naming the text.
+std::vector<ShownElement> ParseShownElements(std::string_view text);
 // Reads "BRAKE,POWER,ATS,B67,CARS".
 AtsVehicleSpec ParseVehicleSpec(std::string_view text);
 
-// Runs the script and writes one line per printed frame.
+// Throws std::invalid_argument for an event at or after script.Frames, which no frame would make.
+void CheckEventsWithinFrames(const HostScript& script);
+
+// Runs the script and writes one line per printed frame, and one each time the
+// handles the module returns start or stop differing from the driver's.
 void RunHostScript(HostModule& module, const HostScript& script, std::ostream& out);

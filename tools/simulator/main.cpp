@@ -1,6 +1,9 @@
 // sfats-sim: runs the protection module on a scripted line, or checks a module
 // folder's configuration. See the README, section "Simulator".
 #include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -9,15 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.hpp"
 #include "platform/module_location.hpp"
 #include "tools/command_line/command_help.hpp"
 #include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/recorder_folder_check.hpp"
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_module.hpp"
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
+#include "tools/simulator/text_format.hpp"
+#include "tools/simulator/stop_pattern_suggestion.hpp"
+#include "tools/simulator/sweep_file.hpp"
+#include "tools/simulator/sweep_outputs.hpp"
+#include "tools/simulator/sweep_run.hpp"
 #include "platform/program_arguments.hpp"
 
 namespace fs = std::filesystem;
@@ -36,21 +47,39 @@ constexpr int ExitError = 2;   // bad command line, scenario or recording error,
 const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
-    "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
-    "  sfats-sim replay <recording> [--module <module file>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim check <module folder> [--module <module file>] [--strict] [--verbose]\n"
+    "  sfats-sim replay <recording> [--module <module file>] [--configuration <folder>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim sweep <sweep file> [--module <module file>] [--out <folder>] [--jobs <n>]\n"
+    "  sfats-sim suggest-table --deceleration <km/h/s> [--margin <m>] [--reaction <s>] [--step <m>]\n"
+    "                          [--length <m>] [--frame-step <ms>] [--out <folder>]\n"
     "  sfats-sim [<command>] --help | --version\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
-    "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
-    "       Exits with 1 when an expectation of the scenario fails.\n"
+    "       frame, a picture and a report page (report.html, to open in a browser) into the output\n"
+    "       folder (default: sfats-sim-out/<scenario name>).\n"
+    "       The module: --module, else the scenario's [run] module, else SfAts.dll in the\n"
+    "       configuration folder, else the one beside sfats-sim. Exits with 1 when an expectation\n"
+    "       of the scenario fails.\n"
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
-    "       the default section's; default SfAts.dll). Exits with 1 on errors, with --strict also\n"
-    "       on warnings.\n"
+    "       the default section's; default SfAts.dll; the keys of another module are not known, so\n"
+    "       keys it may not read are warnings). --verbose shows the module's own log lines too. A\n"
+    "       folder with Recorder.txt is checked as a recorder folder, with the module it names.\n"
+    "       Exits with 1 on errors, with --strict also on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
-    "       and compares the module's results with the recorded ones. Exits with 1 at a difference.\n";
+    "       and compares the module's results with the recorded ones: the first difference and a\n"
+    "       summary per output, also as differences.csv. --configuration drives a copy of the module\n"
+    "       inside a copy of that folder. Exits with 1 at a difference.\n"
+    "sweep  runs the scenario of the sweep file once for every point of the grid that its [sweep]\n"
+    "       axes span, on --jobs workers (default: SFATS_JOBS, else every core), the module chosen as\n"
+    "       for run; writes sweep.csv, a heat map (heatmap.svg, sweep.html) and the run folder of every\n"
+    "       failing point (default: sfats-sim-out/<name>).\n"
+    "       Exits with 1 when a point fails an expectation or lets a train overrun a stop point.\n"
+    "suggest-table writes a stop-pattern table that stops a train of the given emergency\n"
+    "       deceleration before the stop point, with a sweep file that proves it (default folder:\n"
+    "       sfats-sim-out/suggested-table).\n";
 
 // The module built with this program: next to it in the build tree, else where the build put it.
 fs::path DefaultModule() {
@@ -70,12 +99,12 @@ fs::path DefaultModule() {
 
 // The arguments of run and replay: one input file, the module, the output folder, --quiet.
 struct RunArguments {
-    std::optional<fs::path> Input, Module, Output;
+    std::optional<fs::path> Input, Module, Output, Configuration;
     bool Quiet = false;
 };
 
 RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const std::string& command,
-                               const std::string& inputName) {
+                               const std::string& inputName, bool takesConfiguration = false) {
     RunArguments parsed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -86,6 +115,7 @@ RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const 
         if (argument == "--module") parsed.Module = platform::PathFromUtf8(value());
         else if (argument == "--out") parsed.Output = platform::PathFromUtf8(value());
         else if (argument == "--quiet") parsed.Quiet = true;
+        else if (argument == "--configuration" && takesConfiguration) parsed.Configuration = platform::PathFromUtf8(value());
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
         else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
         else parsed.Input = platform::PathFromUtf8(argument);
@@ -105,6 +135,7 @@ void PrintOutputFiles(const OutputFiles& files) {
               << "Frames:   " << PathText(files.Frames) << "\n"
               << "Picture:  " << PathText(files.Picture) << "\n";
     if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    std::cout << "Report:   " << PathText(files.Report) << "\n";
     std::cout << std::flush;
 }
 
@@ -113,7 +144,10 @@ int Run(const std::vector<std::string>& arguments) {
     const fs::path& scenarioFile = *parsed.Input;
     Scenario scenario = LoadScenario(scenarioFile);
     RunSettings settings;
-    settings.Module = fs::absolute(parsed.Module ? *parsed.Module : scenario.Module ? *scenario.Module : DefaultModule());
+    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule());
+    settings.Module = module.File;
+    settings.ModuleOrigin = module.Origin;
+    settings.Notes = module.Notes;
     settings.Output = OutputFolder(parsed);
     RunRecord run = RunScenario(scenario, settings);
     std::vector<ExpectationResult> results = EvaluateExpectations(scenario.Expectations, run);
@@ -138,30 +172,138 @@ int Run(const std::vector<std::string>& arguments) {
 }
 
 int Replay(const std::vector<std::string>& arguments) {
-    RunArguments parsed = ParseRunArguments(arguments, "replay", "recording");
+    RunArguments parsed = ParseRunArguments(arguments, "replay", "recording", true);
     ReplaySettings settings;
     settings.Recording = *parsed.Input;
     settings.Module = parsed.Module;
     settings.Output = OutputFolder(parsed);
+    settings.Configuration = parsed.Configuration;
     ReplayResult result = ReplayRecording(settings);
-    OutputFiles files = WriteRunOutputs(result.Run, {});
+    OutputFiles files = WriteRunOutputs(result.Run, {}, &result);
+    fs::path differences = WriteDifferences(result);
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
+    std::cout << "Differences: " << PathText(differences) << "\n";
+    if (result.ModuleLog && fs::exists(*result.ModuleLog)) std::cout << "Log:      " << PathText(*result.ModuleLog) << "\n";
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;
+}
+
+int Sweep(const std::vector<std::string>& arguments) {
+    std::vector<std::string> rest;
+    std::optional<unsigned> jobs;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != "--jobs") {
+            rest.push_back(arguments[i]);
+            continue;
+        }
+        if (i + 1 >= arguments.size()) throw UsageError("--jobs needs a value");
+        const std::string& value = arguments[++i];
+        char* end = nullptr;
+        long parsed = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || parsed < 1 || parsed > 1024)
+            throw UsageError("--jobs needs a whole number from 1 to 1024, not " + value);
+        jobs = static_cast<unsigned>(parsed);
+    }
+    RunArguments parsed = ParseRunArguments(rest, "sweep", "sweep file");
+    if (parsed.Quiet) throw UsageError("unknown option --quiet");
+    SweepFile sweep = LoadSweepFile(*parsed.Input);
+    SweepSettings settings;
+    RunModule module = ChooseRunModule(parsed.Module, sweep.Base.Module, sweep.Base.Configuration, DefaultModule());
+    for (const auto& note : module.Notes) std::cout << "Module:   " << note << "\n";
+    settings.Module = fs::absolute(module.File).lexically_normal();
+    settings.ModuleOrigin = module.Origin;
+    settings.Output = OutputFolder(parsed);
+    settings.Jobs = SweepJobs(jobs);
+    SweepResult result = RunSweep(sweep, settings);
+    SweepOutputFiles files = WriteSweepOutputs(sweep, result);
+    std::cout << SweepSummary(sweep, result) << "CSV:      " << PathText(files.Csv) << "\n"
+              << "Heat map: " << PathText(files.HeatMap) << "\n"
+              << "Page:     " << PathText(files.Page) << "\n";
+    if (result.Count(SweepPoint::Outcome::Passed) != result.Points.size())
+        std::cout << "Kept:     " << PathText(result.Output / "points")
+                  << " (each failing point's run folder; sfats-sim run <folder>/<name>.scenario repeats it)\n";
+    std::cout << std::flush;
+    return result.Count(SweepPoint::Outcome::Passed) == result.Points.size() ? ExitPassed : ExitFailed;
+}
+
+int SuggestTable(const std::vector<std::string>& arguments) {
+    TableSuggestion suggestion;
+    bool hasDeceleration = false;
+    fs::path output = "sfats-sim-out/suggested-table";
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (i + 1 >= arguments.size()) throw UsageError(argument[0] == '-' ? argument + " needs a value" : "unexpected " + argument);
+        const std::string& value = arguments[++i];
+        if (argument == "--out") {
+            output = platform::PathFromUtf8(value);
+            continue;
+        }
+        char* end = nullptr;
+        double number = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !std::isfinite(number) || number < 0)
+            throw UsageError(argument + " needs a number of 0 or more, not " + value);
+        if (argument == "--deceleration") {
+            if (number <= 0) throw UsageError("--deceleration needs a deceleration above 0 km/h/s, not " + value);
+            suggestion.Deceleration = number;
+            hasDeceleration = true;
+        } else if (argument == "--margin") {
+            suggestion.Margin = number;
+        } else if (argument == "--reaction") {
+            suggestion.Reaction = number;
+        } else if (argument == "--step") {
+            if (number < 1) throw UsageError("--step needs a row distance of 1 m or more, not " + value);
+            suggestion.RowStep = number;
+        } else if (argument == "--length") {
+            suggestion.Length = number;
+        } else if (argument == "--frame-step") {
+            if (number < 1 || number > 1000 || number != std::floor(number))
+                throw UsageError("--frame-step needs a whole number of milliseconds from 1 to 1000, not " + value);
+            suggestion.FrameStepMs = static_cast<int>(number);
+        } else {
+            throw UsageError("unknown option " + argument);
+        }
+    }
+    if (!hasDeceleration) throw UsageError("suggest-table needs --deceleration <km/h/s> (the emergency brake's)");
+    if (suggestion.Length < suggestion.RowStep)
+        throw UsageError("--length must be at least one row step (" + Fixed(suggestion.RowStep, 0) + " m)");
+    output = fs::absolute(output).lexically_normal();
+    PrepareOutputFolder(output);
+    std::vector<PatternPoint> rows = simulator::SuggestTable(suggestion);
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream stream(output / name, std::ios::binary);
+        stream << text;
+        if (!stream) throw std::runtime_error("Cannot write " + PathText(output / name));
+    };
+    write("stop_pattern.csv", TableText(suggestion, rows));
+    write("PluginParameters.txt", ParametersText("stop_pattern.csv"));
+    write("proof.sweep", ProofSweepText(suggestion, rows));
+    std::cout << "distance m, speed km/h\n";
+    for (const auto& row : rows) std::cout << SweepNumber(row.Distance) << ", " << SweepNumber(row.Speed) << "\n";
+    std::cout << "Table:      " << PathText(output / "stop_pattern.csv") << "\n"
+              << "Parameters: " << PathText(output / "PluginParameters.txt") << "\n"
+              << "Proof:      " << PathText(output / "proof.sweep") << " (sfats-sim sweep runs it)\n"
+              << std::flush;
+    return ExitPassed;
 }
 
 int Check(const std::vector<std::string>& arguments) {
     std::optional<fs::path> folder;
     CheckOptions options;
+    bool moduleNamed = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--strict") {
             options.Strict = true;
+        } else if (argument == "--verbose") {
+            options.Verbose = true;
         } else if (argument == "--module") {
             if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
             options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
+            moduleNamed = true;
             if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
+            // Another module's behaviours are not the ones the check loads.
+            options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
         } else if (!argument.empty() && argument[0] == '-') {
             throw UsageError("unknown option " + argument);
         } else if (folder) {
@@ -172,6 +314,24 @@ int Check(const std::vector<std::string>& arguments) {
     }
     if (!folder) throw UsageError("check needs exactly one module folder");
     if (!fs::is_directory(*folder)) throw std::runtime_error("The module folder does not exist: " + PathText(*folder));
+    // A recorder folder: Recorder.txt first, then the module it names, in its own folder.
+    std::optional<RecorderFolder> recorder = moduleNamed ? std::nullopt : CheckRecorderFolder(*folder);
+    if (recorder) {
+        std::cout << RecorderReport(*recorder);
+        bool recorderFails = recorder->HasErrors() || (options.Strict && !recorder->Findings.empty());
+        if (!recorder->Module) {
+            std::cout << "Result: the recorder's module cannot be checked\n";
+            return ExitFailed;
+        }
+        options.ModuleFileName = PathText(recorder->Module->filename());
+        options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
+        ModuleConfiguration configuration = CheckModuleFolder(recorder->Module->parent_path(), options);
+        std::cout << CheckReport(configuration, options);
+        if (!recorder->Findings.empty())
+            std::cout << "        and " << recorder->Findings.size() << " finding"
+                      << (recorder->Findings.size() == 1 ? "" : "s") << " in Recorder.txt (above)\n";
+        return recorderFails || CheckFails(configuration, options) ? ExitFailed : ExitPassed;
+    }
     ModuleConfiguration configuration = CheckModuleFolder(*folder, options);
     std::cout << CheckReport(configuration, options);
     return CheckFails(configuration, options) ? ExitFailed : ExitPassed;
@@ -196,6 +356,8 @@ int main(int argc, char** argv) {
         if (command == "run") return Run(arguments);
         if (command == "check") return Check(arguments);
         if (command == "replay") return Replay(arguments);
+        if (command == "sweep") return Sweep(arguments);
+        if (command == "suggest-table") return SuggestTable(arguments);
         throw UsageError("unknown command " + command);
     } catch (const UsageError& error) {
         std::cerr << "sfats-sim: " << error.what() << "\n\n" << Usage;

@@ -5,7 +5,13 @@
 #include <system_error>
 #include <vector>
 
+#include "parameter_files/ats_plugin_parameters.hpp"
+#include "platform/file_system.hpp"
+#include "platform/locale.hpp"
 #include "platform/program_arguments.hpp"
+#include "runtime/ats_log_file.hpp"
+#include "runtime/ats_module.hpp"
+#include "tools/simulator/library_scope.hpp"
 
 namespace simulator {
 namespace fs = std::filesystem;
@@ -23,21 +29,57 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
 // The folder where runs go unless told otherwise; never part of a configuration.
 constexpr const char* DefaultOutputName = "sfats-sim-out";
 
-// Copies the configuration: every file but scenarios and hidden entries, in
-// every folder but the simulator's own output (this run's, earlier runs' kept
-// in the folder, and the default output folder).
-void CopyConfiguration(const fs::path& from, const fs::path& to, const fs::path& output) {
+// Files that are no part of a configuration: scenarios and sweeps, modules and programs (the run
+// drives its own copy of the module), recordings, and the module's log file.
+struct Exclusions {
+    fs::path Output;                  // this run's folder, canonical
+    std::vector<fs::path> LogFiles;   // canonical
+
+    bool Excludes(const fs::path& file) const {
+        std::string extension = platform::FoldCase(PathText(file.extension()));
+        for (const char* excluded : {".dll", ".so", ".exe", ".sfrec", ".scenario", ".sweep"})
+            if (extension == platform::FoldCase(excluded)) return true;
+        fs::path canonical = fs::weakly_canonical(file);
+        for (const auto& log : LogFiles)
+            if (canonical == log) return true;
+        return false;
+    }
+};
+
+// The file LogFilePath names in the folder's parameter file (section
+// [SfAts.dll]) and its ".1", as the module resolves the path; none when the
+// file does not parse or has no such key.
+std::vector<fs::path> LogFilesOf(const fs::path& configuration) {
+    std::optional<std::string> path;
+    try {
+        ModulePathScope modulePath(configuration / ModuleCopyName);
+        path = AtsPluginParameters().FindParameter(AtsLogFile::PathKey);
+        if (path && !path->empty() && !platform::IsPathRooted(*path))
+            path = platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
+        if (path && !path->empty()) path = platform::ResolvePath(*path);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (!path || path->empty()) return {};
+    fs::path log = fs::weakly_canonical(platform::PathFromUtf8(*path));
+    return {log, fs::path(log).concat(".1")};
+}
+
+// Copies the configuration: every file but those excluded and hidden entries,
+// in every folder but the simulator's own output (this run's, earlier runs'
+// kept in the folder, and the default output folder).
+void CopyConfiguration(const fs::path& from, const fs::path& to, const Exclusions& exclusions) {
     for (const auto& entry : fs::directory_iterator(from)) {
         const fs::path& source = entry.path();
         std::string name = PathText(source.filename());
         if (name.empty() || name.front() == '.') continue;
         fs::path canonical = fs::weakly_canonical(source);
-        if (IsInside(output, canonical)) continue;
+        if (IsInside(exclusions.Output, canonical)) continue;
         if (entry.is_directory() && (name == DefaultOutputName || fs::exists(source / MarkerName))) continue;
         if (entry.is_directory()) {
             fs::create_directories(to / source.filename());
-            CopyConfiguration(source, to / source.filename(), output);
-        } else if (entry.is_regular_file() && source.extension() != ".scenario") {
+            CopyConfiguration(source, to / source.filename(), exclusions);
+        } else if (entry.is_regular_file() && !exclusions.Excludes(source)) {
             fs::copy_file(source, to / source.filename(), fs::copy_options::overwrite_existing);
         }
     }
@@ -61,16 +103,17 @@ void PrepareOutputFolder(const fs::path& output) {
     std::ofstream(output / MarkerName) << "Written by sfats-sim; the next run into this folder replaces it.\n";
 }
 
-fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, const fs::path& configuration) {
+fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, const fs::path& configuration,
+                          const fs::path& copyName) {
     if (!fs::is_regular_file(moduleFile)) throw std::runtime_error("The module file does not exist: " + PathText(moduleFile));
     if (!fs::is_directory(configuration))
         throw std::runtime_error("The configuration folder does not exist: " + PathText(configuration));
     PrepareOutputFolder(output);
     fs::path moduleFolder = output / "module";
     fs::create_directories(moduleFolder);
-    CopyConfiguration(configuration, moduleFolder, fs::weakly_canonical(output));
-    fs::path copy = moduleFolder / ModuleCopyName;
-    fs::copy_file(moduleFile, copy, fs::copy_options::overwrite_existing);
+    CopyConfiguration(configuration, moduleFolder, Exclusions{fs::weakly_canonical(output), LogFilesOf(configuration)});
+    fs::path copy = moduleFolder / copyName;
+    fs::copy_file(moduleFile, copy);
     return copy;
 }
 }  // namespace simulator

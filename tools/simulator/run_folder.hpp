@@ -19,11 +19,15 @@ inline constexpr const char* ModuleCopyName = "SfAts.dll";
 // empty) and marks it as the simulator's. Throws std::runtime_error naming the folder.
 void PrepareOutputFolder(const std::filesystem::path& output);
 
-// PrepareOutputFolder, then copies the module file and the configuration folder's files
-// (without scenario files and hidden entries) into output/module. Returns the
-// path of the module copy. Throws std::runtime_error naming the folder or file.
+// PrepareOutputFolder, then copies the configuration folder's files and the
+// module file (as copyName) into output/module. The copy leaves out hidden
+// entries, scenarios, modules and programs (*.dll, *.so, *.exe), recordings
+// (*.sfrec), the file that LogFilePath names and its ".1", and folders of the
+// simulator's output. Returns the path of the module copy. Throws
+// std::runtime_error naming the folder or file.
 std::filesystem::path PrepareRunFolder(const std::filesystem::path& output, const std::filesystem::path& moduleFile,
-                                       const std::filesystem::path& configuration);
+                                       const std::filesystem::path& configuration,
+                                       const std::filesystem::path& copyName = ModuleCopyName);
 
 // A path as UTF-8 text.
 std::string PathText(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 
 #include "tools/simulator/png_conversion.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_report.hpp"
 
 namespace simulator {
 namespace {
@@ -28,7 +29,7 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
     std::string text;
     text += (run.FromRecording ? "Recording: " : "Scenario:  ") + PathText(run.ScenarioFile) + "\n";
     if (!run.Title.empty()) text += "           " + run.Title + "\n";
-    text += "Module:    " + PathText(run.ModuleSource) + "\n";
+    text += "Module:    " + PathText(run.ModuleSource) + (run.ModuleOrigin.empty() ? "" : " (" + run.ModuleOrigin + ")") + "\n";
     text += "Run as:    " + PathText(run.ModuleCopy) + "\n";
     text += "Vehicle:   " + std::to_string(run.Vehicle.BrakeNotches) + " brake notches (emergency " +
             std::to_string(run.Vehicle.BrakeNotches + 1) + "), " + std::to_string(run.Vehicle.PowerNotches) +
@@ -48,7 +49,9 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
                 Padded(Fixed(last.Speed, 1), 7) + " km/h  end of the run (" + std::to_string(run.Frames.size()) +
                 " frames)\n";
     }
-    if (results.empty()) {
+    if (run.FromRecording) {
+        if (!run.Closing.empty()) text += "\n" + run.Closing;
+    } else if (results.empty()) {
         text += "\nExpectations: none (the scenario has no [expect] section, so the run checks nothing)\n";
     } else {
         size_t failed = 0;
@@ -111,7 +114,8 @@ std::string FramesCsv(const RunRecord& run) {
     return text;
 }
 
-OutputFiles WriteRunOutputs(const RunRecord& run, const std::vector<ExpectationResult>& results) {
+OutputFiles WriteRunOutputs(const RunRecord& run, const std::vector<ExpectationResult>& results,
+                            const ReplayResult* replay) {
     OutputFiles files;
     files.Timeline = run.RunFolder / "timeline.txt";
     files.Frames = run.RunFolder / "frames.csv";
@@ -121,6 +125,8 @@ OutputFiles WriteRunOutputs(const RunRecord& run, const std::vector<ExpectationR
     WriteFile(files.Picture, PictureSvg(run));
     std::filesystem::path png = run.RunFolder / "picture.png";
     if (ConvertSvgToPng(files.Picture, png)) files.PicturePng = png;
+    files.Report = run.RunFolder / "report.html";
+    WriteFile(files.Report, RunReportPage(run, results, replay));
     return files;
 }
 }  // namespace simulator

@@ -10,6 +10,7 @@
 #include "tools/host/host_module.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_log.hpp"
+#include "tools/simulator/beacon_explanation.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 #include "tools/simulator/train_model.hpp"
 
@@ -20,18 +21,20 @@ constexpr int32_t KeyS = 0;
 constexpr int32_t KeyB1 = 3;
 class Simulation {
 public:
-    Simulation(const Scenario& scenario, const RunSettings& settings)
-        : _scenario(scenario), _train(scenario.Train, scenario.Vehicle) {
+    Simulation(const Scenario& scenario, PreparedModule& module, const RunSettings& settings)
+        : _scenario(scenario), _train(scenario.Train, scenario.Vehicle), _module(module) {
         _record.ScenarioFile = scenario.File;
         _record.Title = scenario.Title;
         _record.WatchedPanel = scenario.WatchedPanel;
         _record.WatchedSound = scenario.WatchedSound;
-        _record.ModuleSource = settings.Module;
+        _record.ModuleSource = module.Source;
+        _record.ModuleOrigin = settings.ModuleOrigin;
+        _notes = settings.Notes;
         _record.RunFolder = settings.Output;
         _record.Vehicle = scenario.Vehicle;
         _record.StepMs = scenario.StepMs;
-        _record.ModuleCopy = PrepareRunFolder(settings.Output, settings.Module, scenario.Configuration);
-        _record.Configuration = ReadModuleConfiguration(_record.ModuleCopy);
+        _record.ModuleCopy = module.Copy;
+        _record.Configuration = module.Configuration;
         _emergency = scenario.Vehicle.BrakeNotches + 1;
         _log.emplace(_record, _emergency, scenario.LineA4Element, scenario.LineE4Element);
         for (const auto& item : scenario.Panel) _log->MarkWritten(Target(std::get<PanelAction>(item.What)));
@@ -46,27 +49,31 @@ public:
     }
 
     RunRecord Run() {
+        for (auto& note : _notes) Note(std::move(note));
         if (_record.Configuration.LoadError)
             Note("the module's configuration fails at Load: " + *_record.Configuration.LoadError);
         if (_record.Configuration.HasErrors())
             Note("the configuration has errors (see above): the module's Load fails, and every frame then returns "
                  "the emergency brake");
-        HostModule host(PathText(_record.ModuleCopy));
+        HostModule& host = *_module.Host;
         _host = &host;
         host.Load();
         int32_t version = host.GetPluginVersion();
         if (version != 0x00020000) Note("the module reports interface version " + std::to_string(version) + ", not 131072");
         host.SetVehicleSpec(_scenario.Vehicle);
         host.Initialize(_scenario.InitialHandlePosition);
-        _justInitialized = true;
+        _explanation.Initialized();
         ReportLineItemsAtStart();
 
         int32_t endMs = static_cast<int32_t>(std::llround(_scenario.EndTime * 1000.0));
+        _record.Frames.reserve(static_cast<size_t>(endMs / _scenario.StepMs) + 2);
         for (int32_t time = 0;; time += _scenario.StepMs) {
             _timeMs = time;
             ApplyDue();
+            Acknowledge();
             AtsHandles returned = Frame();
             ReleaseTaps();
+            ScheduleAcknowledgement();
             bool atEndLocation = _scenario.EndLocation && _train.Location() >= *_scenario.EndLocation;
             if (time >= endMs || atEndLocation) break;
             double before = _train.Location();
@@ -97,6 +104,34 @@ private:
     bool Due(const Trigger& trigger) const {
         if (trigger.Type == Trigger::Kind::Time) return trigger.Value * 1000.0 <= _timeMs + 1e-6;
         return _train.Location() >= trigger.Value;
+    }
+
+    // The driver who acknowledges by himself: a warning bell that started in this
+    // frame gets its acknowledgement the scenario's time later. The bell of the
+    // start-up, before the white lamp shows the system up, is no warning.
+    void ScheduleAcknowledgement() {
+        const auto& frames = _record.Frames;
+        bool bell = frames.back().BellOn;
+        bool up = frames.size() >= 2 && frames[frames.size() - 2].WhiteLamp != 0;
+        if (bell && !_bellWasOn && up && _scenario.AcknowledgeAfter)
+            _acknowledgements.push_back(_timeMs + *_scenario.AcknowledgeAfter * 1000.0);
+        _bellWasOn = bell;
+    }
+
+    void Acknowledge() {
+        for (auto it = _acknowledgements.begin(); it != _acknowledgements.end();) {
+            if (*it > _timeMs + 1e-6) {
+                ++it;
+                continue;
+            }
+            it = _acknowledgements.erase(it);
+            KeyDown(KeyS);
+            _holds.emplace_back(_timeMs + 1000.0, KeyS);
+            std::string text = "driver: acknowledges, holds S for 1 s (" + Fixed(*_scenario.AcknowledgeAfter, 2) +
+                               " s after the bell started)";
+            if (Read(_panel, _log->LineA4()) == 0) text += " (line A4 is not live: the key acknowledges nothing)";
+            Add(RunEvent::Kind::Driver, text);
+        }
     }
 
     // Driver and panel items due before this frame, in file order at each moment.
@@ -268,74 +303,13 @@ private:
 
         std::string text = BeaconText(data, names);
         if (kinds.empty()) text += ": no beacon kind answers to this number";
-        if (_justInitialized) text += "; reported before the run's first frame";
+        if (_explanation.JustInitialized()) text += "; reported before the run's first frame";
         Add(RunEvent::Kind::Line, text);
-        for (const auto& kind : kinds) ExplainBeacon(kind, data, location);
-    }
-
-    // What the protection makes of a beacon of one kind, as far as the
-    // simulator can tell from outside: the checks with their numbers.
-    void ExplainBeacon(const std::string& kind, const AtsBeaconData& data, double location) {
-        bool signalZero = data.Signal == 0;
-        auto ignored = [&](const char* why) { Note("  " + kind + ": ignored (" + why + ")"); };
-        if (kind == "IllegalDeparturePreventionTimerStart") {
-            _departureTimer = 0.0;
-            Note("  " + kind + ": the departure-prevention timer starts");
-            return;
-        }
-        if (kind == "InitializationMode") {
-            Note("  " + kind + (data.Optional / 100 == 2 ? ": the start-up sequence is skipped"
-                                                         : ": no effect (optional is not from 200 to 299)"));
-            return;
-        }
-        if (_justInitialized) return ignored("the run is just initialised");
-        bool needsSignal = kind == "Long" || kind == "Short" || kind == "SpeedLimitBySignal" ||
-                           kind == "IllegalDeparturePrevention";
-        if (needsSignal && !signalZero) return ignored("its signal field is not 0");
-        double speed = std::abs(_derivedSpeed);
-        if (kind == "SpeedLimitBySignal") {
-            const auto& track = _record.Configuration.StopPattern;
-            if (track.empty()) return Note("  " + kind + ": no stop pattern is configured");
-            SpeedCheck check;
-            check.Type = SpeedCheck::Kind::StopPattern;
-            check.Location = _frameLocation;
-            check.BeaconLocation = location;
-            check.StopPoint = _frameLocation + static_cast<double>(data.Distance);
-            check.Limit = static_cast<float>(AllowedSpeed(track, static_cast<double>(data.Distance)));
-            check.Speed = speed;
-            // The pattern from where the module checked it to the stop point.
-            double from = std::min(check.Location, check.StopPoint);
-            for (int i = 0; i <= 400; ++i) {
-                double x = from + (check.StopPoint - from) * i / 400.0;
-                check.Curve.push_back({x, AllowedSpeed(track, check.StopPoint - x)});
-            }
-            Note("  stop pattern: allowed " + Fixed(check.Limit, 1) + " km/h at " + Fixed(data.Distance, 1) +
-                 " m before the stop point (" + Fixed(check.StopPoint, 1) + " m), speed " + Fixed(speed, 1) + " km/h: " +
-                 (check.Reached() ? "reached, the train is stopped at once" : "below the pattern"));
-            _record.Checks.push_back(std::move(check));
-        } else if (kind == "SpeedLimitImmediately" || kind == "SpeedLimitByPoint") {
-            SpeedCheck check;
-            check.Type = kind == "SpeedLimitByPoint" ? SpeedCheck::Kind::Point : SpeedCheck::Kind::Immediate;
-            check.Location = _frameLocation;
-            check.BeaconLocation = location;
-            check.Limit = static_cast<float>(data.Optional);
-            check.Speed = speed;
-            Note("  speed check: limit " + std::to_string(data.Optional) + " km/h, speed " + Fixed(speed, 1) + " km/h: " +
-                 (check.Reached() ? (check.Type == SpeedCheck::Kind::Point ? "reached, warning"
-                                                                           : "reached, the train is stopped at once")
-                                  : "below the limit"));
-            _record.Checks.push_back(std::move(check));
-        } else if (kind == "IllegalDeparturePrevention") {
-            double timer = _departureTimer.value_or(0.0);
-            bool stops = static_cast<double>(data.Optional) < timer;
-            Note("  departure check: allowed " + std::to_string(data.Optional) + " ms, timer " + Fixed(timer, 0) +
-                 " ms" + (_departureTimer ? "" : " (never started)") + ": " +
-                 (stops ? "exceeded, the train is stopped at once" : "within the time"));
-        } else if (kind == "Long") {
-            Note("  " + kind + ": warning; hold S while line A4 is live within 5 s to acknowledge");
-        } else if (kind == "Short") {
-            Note("  " + kind + ": the train is stopped at once");
-        }
+        size_t checked = _record.Checks.size();
+        for (const auto& kind : kinds)
+            for (auto& line : _explanation.Explain(kind, data, location, _record.Configuration, _record.Checks))
+                Note(std::move(line));
+        for (size_t i = checked; i < _record.Checks.size(); ++i) _record.Checks[i].TimeMs = _timeMs;
     }
 
     AtsHandles Frame() {
@@ -343,16 +317,9 @@ private:
         state.Location = _train.Location();
         state.Speed = static_cast<float>(_train.Speed());
         state.Time = _timeMs;
-        // The module derives its speed from the change of location; so does the simulator, to tell its checks.
-        if (!_justInitialized && _timeMs > _lastFrameMs)
-            _derivedSpeed = static_cast<float>((state.Location - _frameLocation) / (_timeMs - _lastFrameMs) * 3600.0);
-        double deltaTime = _justInitialized ? 1.0 : std::clamp(static_cast<double>(_timeMs - _lastFrameMs), 1.0, 1000.0);
-        if (_departureTimer) *_departureTimer += deltaTime;
-        _frameLocation = state.Location;
-        _lastFrameMs = _timeMs;
-
+        _explanation.BeforeFrame(_timeMs, state.Location);
         AtsHandles returned = _host->Elapse(state, _panel.data(), _sound.data());
-        _justInitialized = false;
+        _explanation.AfterFrame();
 
         FrameRecord frame;
         frame.TimeMs = _timeMs;
@@ -369,7 +336,9 @@ private:
     }
 
     const Scenario& _scenario;
+    std::vector<std::string> _notes;
     TrainModel _train;
+    PreparedModule& _module;
     RunRecord _record;
     std::optional<RunLog> _log;
     HostModule* _host = nullptr;
@@ -380,19 +349,32 @@ private:
     std::vector<bool> _lineDone, _driverDone, _panelDone;
     std::vector<int32_t> _taps;
     std::vector<std::pair<double, int32_t>> _holds;  // release time (ms), key
+    std::vector<double> _acknowledgements;            // when the driver acknowledges (ms)
+    bool _bellWasOn = false;
     AtsHandles _ordered{};
     uint16_t _keysDown = 0;
     int32_t _timeMs = 0;
-    int32_t _lastFrameMs = 0;
-    double _frameLocation = 0;
-    float _derivedSpeed = 0;
-    bool _justInitialized = false;
-    std::optional<double> _departureTimer;
+    BeaconExplanation _explanation;
     int32_t _emergency = 0;
 };
 }  // namespace
 
+PreparedModule PrepareModule(const std::filesystem::path& output, const std::filesystem::path& moduleFile,
+                             const std::filesystem::path& configuration) {
+    PreparedModule module;
+    module.Source = moduleFile;
+    module.Copy = PrepareRunFolder(output, moduleFile, configuration);
+    module.Configuration = ReadModuleConfiguration(module.Copy);
+    module.Host = std::make_unique<HostModule>(PathText(module.Copy));
+    return module;
+}
+
+RunRecord RunScenario(const Scenario& scenario, PreparedModule& module, const RunSettings& settings) {
+    return Simulation(scenario, module, settings).Run();
+}
+
 RunRecord RunScenario(const Scenario& scenario, const RunSettings& settings) {
-    return Simulation(scenario, settings).Run();
+    PreparedModule module = PrepareModule(settings.Output, settings.Module, scenario.Configuration);
+    return RunScenario(scenario, module, settings);
 }
 }  // namespace simulator

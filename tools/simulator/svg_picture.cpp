@@ -47,6 +47,22 @@ double NiceStep(double range, int target) {
     return 10 * magnitude;
 }
 
+// The multiples of step from min to max, each once: far from zero, where
+// adding step no longer changes a double, neighbours that coincide are left out.
+// None when a bound or the step is not a finite number.
+std::vector<double> GridValues(double min, double max, double step) {
+    std::vector<double> values;
+    if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(step) || step <= 0) return values;
+    double first = std::ceil(min / step), last = std::floor((max + 1e-9) / step);
+    for (double k = first; k <= last && values.size() < 1000; ++k) {
+        double v = k * step;
+        if (std::abs(v) < step * 1e-6) v = 0;
+        if (values.empty() || v > values.back()) values.push_back(v);
+        if (k + 1 == k) break;  // k itself no longer moves
+    }
+    return values;
+}
+
 struct Axis {
     double Min = 0, Max = 1;   // data range
     double From = 0, To = 1;   // pixel range
@@ -106,6 +122,7 @@ public:
         body += Checks(x, speed);
         body += Polyline(frames, [](const FrameRecord& f) { return f.Location; },
                          [](const FrameRecord& f) { return std::abs(f.Speed); }, x, speed, "#1f5fbf", 1.8);
+        if (_run.FirstDifference) body += DifferenceMark(x, speed, _run.FirstDifference->Location);
         double y = top + 300 + 40;
         body += Strips(y, x, [](const FrameRecord& f) { return f.Location; }, "along the distance");
         y += StripBlockHeight() + 60 + LabelRows * LabelRowHeight;
@@ -118,10 +135,11 @@ public:
                         [](const BeaconPass& b) { return Fixed(b.TimeMs / 1000.0, 1) + " s"; });
         body += Polyline(frames, [](const FrameRecord& f) { return f.Seconds(); },
                          [](const FrameRecord& f) { return std::abs(f.Speed); }, time, speedOverTime, "#1f5fbf", 1.5);
+        if (_run.FirstDifference) body += DifferenceMark(time, speedOverTime, _run.FirstDifference->TimeMs / 1000.0);
         y += 160 + 40;
         body += Strips(y, time, [](const FrameRecord& f) { return f.Seconds(); }, "over time");
         y += StripBlockHeight() + 20;
-        body += Legend(y);
+        body += Legend(y);  // moves y to its last row
         return Finish(body, y + 30);
     }
 
@@ -212,14 +230,13 @@ private:
                           Number(x.To - x.From) + "\" height=\"" + Number(y.From - y.To) +
                           "\" fill=\"white\" stroke=\"#444\"/>\n";
         double xStep = NiceStep(x.Max - x.Min, 10);
-        for (double v = std::ceil(x.Min / xStep) * xStep; v <= x.Max + 1e-9; v += xStep) {
-            if (std::abs(v) < xStep * 1e-6) v = 0;
+        for (double v : GridValues(x.Min, x.Max, xStep)) {
             double px = x.Map(v);
             out += Line(px, y.From, px, y.To, "#e4e4e4", 0.6);
             out += Text(px, y.From + 14, Fixed(v, xStep < 1 ? 1 : 0), 10, "middle");
         }
         double yStep = NiceStep(y.Max - y.Min, 6);
-        for (double v = std::ceil(y.Min / yStep) * yStep; v <= y.Max + 1e-9; v += yStep) {
+        for (double v : GridValues(y.Min, y.Max, yStep)) {
             double py = y.Map(v);
             out += Line(x.From, py, x.To, py, "#e4e4e4", 0.6);
             out += Text(x.From - 6, py + 3, Fixed(v, 0), 10, "end");
@@ -243,15 +260,30 @@ private:
                                 " " + where(beacon);
             out += Line(px, y.From, px, y.To, "#555", 1.0, "4,3");
             double width = label.size() * LabelCharWidth;
+            // A label that would run past the picture's right edge ends at its beacon instead.
+            bool leftward = px + 2 + width > Width - 2;
+            double start = leftward ? px - 2 - width : px + 2;
             size_t row = 0;
-            while (row + 1 < rowEnds.size() && rowEnds[row] > px - 2) ++row;
-            rowEnds[row] = px + width;
+            while (row + 1 < rowEnds.size() && rowEnds[row] > start - 4) ++row;
+            rowEnds[row] = start + width;
             double py = y.To - 4 - (LabelRows - 1 - row) * LabelRowHeight;
             out += Line(px, py + 2, px, y.To, "#bbb", 0.6);
-            out += "<text x=\"" + Number(px + 2) + "\" y=\"" + Number(py) + "\" font-size=\"9\" fill=\"#333\">" +
+            out += "<text x=\"" + Number(leftward ? px - 2 : px + 2) + "\" y=\"" + Number(py) +
+                   "\" font-size=\"9\" fill=\"#333\"" + (leftward ? " text-anchor=\"end\"" : "") + ">" +
                    Escape(label) + "</text>\n";
         }
         return out;
+    }
+
+    // A replay's first difference from the recording: a line through the plot, labelled at its foot.
+    std::string DifferenceMark(const Axis& x, const Axis& y, double position) {
+        double px = x.Map(position);
+        std::string label = "first difference: " + _run.FirstDifference->Text;
+        bool leftward = px + 4 + label.size() * LabelCharWidth > Width - 2;
+        return Line(px, y.From, px, y.To, "#c0007a", 1.6, "6,2") +
+               "<text x=\"" + Number(leftward ? px - 4 : px + 4) + "\" y=\"" + Number(y.From - 6) +
+               "\" font-size=\"9\" fill=\"#c0007a\" text-anchor=\"" + (leftward ? "end" : "start") + "\">" +
+               Escape(label) + "</text>\n";
     }
 
     std::string Checks(const Axis& x, const Axis& y) {
@@ -289,10 +321,15 @@ private:
         return out;
     }
 
-    std::string Legend(double y) {
+    // Items that would pass the right edge go to the next row.
+    std::string Legend(double& y) {
         std::string out;
         double x = Left;
         auto item = [&](const std::string& colour, const std::string& text) {
+            if (x > Left && x + 27 + text.size() * 5.6 > Width - 4) {
+                x = Left;
+                y += 16;
+            }
             out += Line(x, y, x + 22, y, colour, 2.5);
             out += Text(x + 27, y + 4, text, 10, "start");
             x += 40 + text.size() * 5.6;
@@ -302,6 +339,7 @@ private:
         item("#d62728", "speed at a check: limit reached");
         item("#2ca02c", "speed at a check: below the limit");
         item("#555", "beacon");
+        if (_run.FirstDifference) item("#c0007a", "first difference from the recording");
         return out;
     }
 

@@ -75,7 +75,7 @@ std::optional<std::string> NearestKey(const std::string& lowerKey, const std::st
     std::optional<std::string> nearest;
     size_t best = 3;
     for (const auto& read : readKeys) {
-        if (read.Section != section) continue;
+        if (read.Section != section || read.Key.empty()) continue;
         size_t distance = EditDistance(lowerKey, read.Key);
         if (distance < best) {
             best = distance;
@@ -104,7 +104,9 @@ std::string Where(const std::string& fileName, int line) { return fileName + ":"
 
 bool Contains(const std::vector<ReadKey>& readKeys, const std::string& section, const std::string& key) {
     return std::any_of(readKeys.begin(), readKeys.end(),
-                       [&](const ReadKey& read) { return read.Section == section && (key.empty() || read.Key == key); });
+                       [&](const ReadKey& read) {
+                           return read.Section == section && (key.empty() || read.Key.empty() || read.Key == key);
+                       });
 }
 }  // namespace
 

@@ -36,16 +36,18 @@ constexpr int ExitError = 2;   // bad command line, scenario or recording error,
 
 const char* const Usage =
     "Usage:\n"
-    "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim run <scenario file> [--module <module file>] [--as <file name>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
     "  sfats-sim replay <recording> [--module <module file>] [--configuration <folder>] [--out <folder>] [--quiet]\n"
     "  sfats-sim [<command>] --help | --version\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
     "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
-    "       The module: --module, else the scenario's [run] module, else SfAts.dll in the\n"
-    "       configuration folder, else the one beside sfats-sim. Exits with 1 when an expectation\n"
-    "       of the scenario fails.\n"
+    "       The module: --module, else the scenario's [run] module, else SfAts.dll (or the --as\n"
+    "       name) in the configuration folder, else the one beside sfats-sim. It runs as a copy\n"
+    "       named as the module (MyAts.so as MyAts.dll), or as --as names it, so that it reads the\n"
+    "       section [MyAts.dll] as in the vehicle. Exits with 1 when an expectation of the scenario\n"
+    "       fails.\n"
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
@@ -76,11 +78,12 @@ fs::path DefaultModule() {
 // The arguments of run and replay: one input file, the module, the output folder, --quiet.
 struct RunArguments {
     std::optional<fs::path> Input, Module, Output, Configuration;
+    fs::path RunAs;  // run's --as: a file name
     bool Quiet = false;
 };
 
 RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const std::string& command,
-                               const std::string& inputName, bool takesConfiguration = false) {
+                               const std::string& inputName, bool takesConfiguration = false, bool takesAs = false) {
     RunArguments parsed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -91,6 +94,12 @@ RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const 
         if (argument == "--module") parsed.Module = platform::PathFromUtf8(value());
         else if (argument == "--out") parsed.Output = platform::PathFromUtf8(value());
         else if (argument == "--quiet") parsed.Quiet = true;
+        else if (argument == "--as" && takesAs) {
+            parsed.RunAs = platform::PathFromUtf8(value());
+            if (parsed.RunAs.empty() || parsed.RunAs != parsed.RunAs.filename() || parsed.RunAs == "." ||
+                parsed.RunAs == "..")
+                throw UsageError("--as needs a file name without a folder, such as MyAts.dll: " + arguments[i]);
+        }
         else if (argument == "--configuration" && takesConfiguration) parsed.Configuration = platform::PathFromUtf8(value());
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
         else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
@@ -115,12 +124,13 @@ void PrintOutputFiles(const OutputFiles& files) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    RunArguments parsed = ParseRunArguments(arguments, "run", "scenario file");
+    RunArguments parsed = ParseRunArguments(arguments, "run", "scenario file", false, true);
     const fs::path& scenarioFile = *parsed.Input;
     Scenario scenario = LoadScenario(scenarioFile);
     RunSettings settings;
-    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule());
+    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule(), parsed.RunAs);
     settings.Module = module.File;
+    settings.CopyName = parsed.RunAs;
     settings.ModuleOrigin = module.Origin;
     settings.Notes = module.Notes;
     settings.Output = OutputFolder(parsed);

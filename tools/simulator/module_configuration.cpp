@@ -131,6 +131,15 @@ std::vector<ReadKey> ShippedReadKeys(const std::filesystem::path& moduleFile) {
     return keys;
 }
 
+}  // namespace
+
+std::optional<std::vector<ReadKey>> ReadKeysOfModuleFile(const std::filesystem::path& moduleFile) {
+    std::string name = PathText(moduleFile.filename());
+    if (platform::FoldCase(name) == platform::FoldCase(ModuleCopyName)) return std::nullopt;
+    return std::vector<ReadKey>{{platform::ToLowerUser(name), {}}};
+}
+
+namespace {
 // The parameter file line by line: encoding, lines that set nothing, keys and
 // sections that nobody reads. Gives findings about a key its line and the key
 // as written.

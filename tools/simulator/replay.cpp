@@ -89,7 +89,7 @@ public:
                 throw std::runtime_error("The configuration folder does not exist: " + PathText(folder));
             // Named as the recorded module, on every build, so that the folder's section is the one of the drive.
             std::string_view recordedName = platform::LastPathComponent(recorded);
-            fs::path copyName = recordedName.empty() ? module.filename() : platform::PathFromUtf8(recordedName);
+            fs::path copyName = recordedName.empty() ? ModuleCopyNameOf(module) : platform::PathFromUtf8(recordedName);
             run.ModuleCopy = PrepareRunFolder(settings.Output, module, folder, copyName);
             run.Title = "Replayed with a copy of " + PathText(module) + " in a copy of the configuration " +
                         PathText(folder) + "; recorded with " + recordedText;
@@ -98,7 +98,7 @@ public:
             run.ModuleCopy = module;
             run.Title = "Replayed with " + PathText(module) + "; recorded with " + recordedText;
         }
-        run.Configuration = ReadModuleConfiguration(run.ModuleCopy);
+        run.Configuration = ReadModuleConfiguration(run.ModuleCopy, ReadKeysOfModuleFile(run.ModuleCopy));
         _panelNames = ElementNames(run.Configuration.Panel);
         _soundNames = ElementNames(run.Configuration.Sound);
         _host = std::make_unique<HostModule>(PathText(run.ModuleCopy));

@@ -33,8 +33,8 @@ public:
         _record.RunFolder = settings.Output;
         _record.Vehicle = scenario.Vehicle;
         _record.StepMs = scenario.StepMs;
-        _record.ModuleCopy = PrepareRunFolder(settings.Output, settings.Module, scenario.Configuration);
-        _record.Configuration = ReadModuleConfiguration(_record.ModuleCopy);
+        _record.ModuleCopy = PrepareRunFolder(settings.Output, settings.Module, scenario.Configuration, settings.CopyName);
+        _record.Configuration = ReadModuleConfiguration(_record.ModuleCopy, ReadKeysOfModuleFile(_record.ModuleCopy));
         _emergency = scenario.Vehicle.BrakeNotches + 1;
         _log.emplace(_record, _emergency, scenario.LineA4Element, scenario.LineE4Element);
         for (const auto& item : scenario.Panel) _log->MarkWritten(Target(std::get<PanelAction>(item.What)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "module/module_behaviours.hpp"
 #include "protection/sf_ats.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
@@ -21,7 +22,7 @@ ModuleConfiguration CheckFiles(const std::string& parameters, const std::string&
     TemporaryFolder folder;
     folder.Write("PluginParameters.txt", parameters);
     if (!table.empty()) folder.Write("p.csv", table);
-    return CheckModuleFolder(folder.Root());
+    return CheckModuleFolder(folder.Root(), ModuleBehaviours());
 }
 
 bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
@@ -42,7 +43,7 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
                  "Lnog = 3\n"           // a misspelt name
                  "[SfAts.so]\nLong = 4\n");
     folder.Write("pattern.csv", "0, 0\n100, 40\n50, 30\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
 
     EXPECT_EQ(ModuleConfiguration::NumberOf(configuration.Sound, "Chime", -1), 7);
     EXPECT_FALSE(configuration.Panel[1].Registered);  // RedLamp
@@ -269,7 +270,7 @@ TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
                                          "[SfAts.dll]\nStStopPatternTablePath = p.csv\n");
     folder.Write("p.csv", "0,0\n100,40\n");
 
-    ModuleConfiguration asShipped = CheckModuleFolder(folder.Root());
+    ModuleConfiguration asShipped = CheckModuleFolder(folder.Root(), ModuleBehaviours());
     EXPECT_FALSE(CheckFails(asShipped, {}));
     EXPECT_TRUE(CheckFails(asShipped, {"SfAts.dll", true}));
     EXPECT_NE(CheckReport(asShipped, {"SfAts.dll", true}).find("(strict: the warnings count as errors)"), std::string::npos);
@@ -277,7 +278,7 @@ TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
               std::string::npos);
 
     CheckOptions renamed{"MyAts.dll", false};
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), renamed);
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours(), renamed);
     EXPECT_EQ(ModuleConfiguration::NumberOf(configuration.Beacons, "Long", -1), 7);
     EXPECT_NE(AllFindings(configuration).find("PluginParameters.txt:4: the module reads only the section [myats.dll]"),
               std::string::npos)
@@ -325,10 +326,8 @@ TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
     folder.Write("PluginParameters.txt", std::string(Good) + "DisplayElement = 120\n");
     folder.Write("p.csv", "0,0\n");
     const std::string unread = "PluginParameters.txt:3: [SfAts.dll] DisplayElement: the module reads no key of this name";
-    EXPECT_NE(AllFindings(CheckModuleFolder(folder.Root())).find(unread), std::string::npos);
-    CheckOptions authors;
-    authors.Registry = AuthorsBehaviours;
-    EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
+    EXPECT_NE(AllFindings(CheckModuleFolder(folder.Root(), ModuleBehaviours())).find(unread), std::string::npos);
+    EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), AuthorsBehaviours)), "");
 }
 
 namespace {
@@ -347,8 +346,7 @@ TEST(ConfigurationCheck, AnElementThatAnotherBehaviourHoldsIsAnError) {
     folder.Write("PluginParameters.txt", std::string(Good));
     folder.Write("p.csv", "0,0\n");
     CheckOptions options;
-    options.Registry = CabLampFirst;
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), options);
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), CabLampFirst, options);
     EXPECT_EQ(configuration.LoadError,
               "SfAts: PluginParameters.txt: The panel element 'WhiteLamp' is on element 0, which another behaviour "
               "holds ('CabLamp'); give 'WhiteLamp' a number of its own.");

@@ -52,11 +52,12 @@ LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegis
 }
 }  // namespace
 
-ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, const CheckOptions& options) {
+ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, AtsBehaviourRegistry registry,
+                                      const CheckOptions& options) {
     std::filesystem::path moduleFile =
         std::filesystem::absolute(folder).lexically_normal() / std::filesystem::path(std::u8string(
                                                                     options.ModuleFileName.begin(), options.ModuleFileName.end()));
-    LoadResult load = LoadModule(moduleFile, options.Registry);
+    LoadResult load = LoadModule(moduleFile, registry);
     ModuleConfiguration configuration = ReadModuleConfiguration(moduleFile, load.ReadKeys);
     configuration.LogLines = std::move(load.LogLines);
     for (Finding& finding : NumberConventionFindings(configuration)) configuration.Findings.push_back(std::move(finding));

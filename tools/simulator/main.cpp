@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/module_location.hpp"
+#include "module/module_behaviours.hpp"
 #include "tools/command_line/command_help.hpp"
-#include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/check_command.hpp"
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
@@ -51,8 +52,10 @@ const char* const Usage =
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
-    "       the default section's; default SfAts.dll). Exits with 1 on errors, with --strict also\n"
-    "       on warnings.\n"
+    "       the default section's; default SfAts.dll). It knows the keys of the shipped module's\n"
+    "       behaviours: a module built with sfats_add_module has its own checker beside it,\n"
+    "       <module>-check (MyAts-check), which knows its keys. Exits with 1 on errors, with\n"
+    "       --strict also on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
     "       and compares the module's results with the recorded ones: the first difference and a\n"
@@ -174,29 +177,11 @@ int Replay(const std::vector<std::string>& arguments) {
 }
 
 int Check(const std::vector<std::string>& arguments) {
-    std::optional<fs::path> folder;
-    CheckOptions options;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--strict") {
-            options.Strict = true;
-        } else if (argument == "--module") {
-            if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
-            options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
-            if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
-        } else if (!argument.empty() && argument[0] == '-') {
-            throw UsageError("unknown option " + argument);
-        } else if (folder) {
-            throw UsageError("check needs exactly one module folder");
-        } else {
-            folder = platform::PathFromUtf8(argument);
-        }
+    try {
+        return RunCheckCommand(arguments, CheckedModule{ModuleCopyName, ModuleBehaviours(), "sfats-sim check"}, std::cout);
+    } catch (const CheckUsageError& error) {
+        throw UsageError(error.what());
     }
-    if (!folder) throw UsageError("check needs exactly one module folder");
-    if (!fs::is_directory(*folder)) throw std::runtime_error("The module folder does not exist: " + PathText(*folder));
-    ModuleConfiguration configuration = CheckModuleFolder(*folder, options);
-    std::cout << CheckReport(configuration, options);
-    return CheckFails(configuration, options) ? ExitFailed : ExitPassed;
 }
 }  // namespace
 

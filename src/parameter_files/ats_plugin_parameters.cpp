@@ -36,9 +36,10 @@ std::string AtsPluginParameters::Context(std::string_view keyName, std::string_v
 
 void AtsPluginParameters::Record(std::string_view keyName, std::string_view sectionName) const {
     RequestedKey requested{platform::ToLowerUser(sectionName.empty() ? AtsModule::ModuleName() : sectionName),
-                           platform::ToLowerUser(keyName)};
-    if (std::find(_requestedKeys.begin(), _requestedKeys.end(), requested) == _requestedKeys.end())
-        _requestedKeys.push_back(std::move(requested));
+                           platform::ToLowerUser(keyName), {}};
+    if (std::find(_requestedKeys.begin(), _requestedKeys.end(), requested) != _requestedKeys.end()) return;
+    requested.Spelling = keyName;
+    _requestedKeys.push_back(std::move(requested));
 }
 
 std::string AtsPluginParameters::GetParameterAsString(std::string_view keyName, std::string_view sectionName) const {

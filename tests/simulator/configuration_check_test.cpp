@@ -356,3 +356,40 @@ TEST(ConfigurationCheck, AnElementThatAnotherBehaviourHoldsIsAnError) {
         << report;
     EXPECT_NE(report.find("Result: 1 error"), std::string::npos) << report;
 }
+
+namespace {
+// An author's behaviour that reads an optional key of its own.
+class VigilanceBehaviour : public AtsBehaviourBase {
+public:
+    void Awake(AtsSimulationEnvironment& environment) override {
+        environment.PluginParameters().GetParameterAsFp64OrDefault("VigilanceTimeout", 60.0);
+    }
+};
+constexpr AtsBehaviourClass VigilanceModule[] = {AtsBehaviourClass::Of<SfAts>("SfAts"),
+                                                 AtsBehaviourClass::Of<VigilanceBehaviour>("Vigilance")};
+}  // namespace
+
+// A misspelt key gets the nearest key the module asked for, spelt as the module asked for it.
+TEST(ConfigurationCheck, DidYouMeanSpellsTheKeyAsTheModuleAskedForIt) {
+    struct Case {
+        const char* Written;
+        const char* Suggested;
+    };
+    const Case cases[] = {
+        {"VigilanceTimout", "VigilanceTimeout"},
+        {"vigilancetimeuot", "VigilanceTimeout"},
+        {"Lnog", "Long"},  // the shipped behaviour's, as it declares it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Written);
+        TemporaryFolder folder;
+        folder.Write("PluginParameters.txt", std::string(Good) + c.Written + " = 30\n");
+        folder.Write("p.csv", "0,0\n");
+        std::string findings = AllFindings(CheckModuleFolder(folder.Root(), VigilanceModule));
+        EXPECT_NE(findings.find(std::string("PluginParameters.txt:3: [SfAts.dll] ") + c.Written +
+                                ": the module reads no key of this name, so it keeps its default; did you mean '" +
+                                c.Suggested + "'?"),
+                  std::string::npos)
+            << findings;
+    }
+}

@@ -39,7 +39,7 @@ LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegis
         if (!AtsCore::IsFailSafe() && AtsSimulationEnvironment::Instance() != nullptr) {
             std::vector<ReadKey> keys;
             for (const auto& requested : AtsSimulationEnvironment::Instance()->PluginParameters().RequestedKeys())
-                keys.push_back({requested.Section, requested.Key});
+                keys.push_back({requested.Section, requested.Key, requested.Spelling});
             result.ReadKeys = std::move(keys);
         }
         AtsCore::Dispose();

@@ -69,7 +69,8 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-// The read key nearest to lowerKey (at most two edits away), spelt as declared where known.
+// The read key nearest to lowerKey (at most two edits away), spelt as the module asked for it, else as
+// declared where known.
 std::optional<std::string> NearestKey(const std::string& lowerKey, const std::string& section,
                                       const std::vector<ReadKey>& readKeys, const std::vector<std::string>& knownNames) {
     std::optional<std::string> nearest;
@@ -79,9 +80,10 @@ std::optional<std::string> NearestKey(const std::string& lowerKey, const std::st
         size_t distance = EditDistance(lowerKey, read.Key);
         if (distance < best) {
             best = distance;
-            nearest = read.Key;
-            for (const auto& name : knownNames)
-                if (platform::ToLowerUser(name) == read.Key) nearest = name;
+            nearest = read.Spelling.empty() ? read.Key : read.Spelling;
+            if (read.Spelling.empty())
+                for (const auto& name : knownNames)
+                    if (platform::ToLowerUser(name) == read.Key) nearest = name;
         }
     }
     return nearest;

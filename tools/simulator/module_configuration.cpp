@@ -127,7 +127,7 @@ std::vector<std::string> KnownNames() {
 std::vector<ReadKey> ShippedReadKeys(const std::filesystem::path& moduleFile) {
     std::vector<ReadKey> keys;
     std::string section = platform::ToLowerUser(PathText(moduleFile.filename()));
-    for (const auto& name : KnownNames()) keys.push_back({section, platform::ToLowerUser(name)});
+    for (const auto& name : KnownNames()) keys.push_back({section, platform::ToLowerUser(name), name});
     return keys;
 }
 
@@ -136,7 +136,7 @@ std::vector<ReadKey> ShippedReadKeys(const std::filesystem::path& moduleFile) {
 std::optional<std::vector<ReadKey>> ReadKeysOfModuleFile(const std::filesystem::path& moduleFile) {
     std::string name = PathText(moduleFile.filename());
     if (platform::FoldCase(name) == platform::FoldCase(ModuleCopyName)) return std::nullopt;
-    return std::vector<ReadKey>{{platform::ToLowerUser(name), {}}};
+    return std::vector<ReadKey>{{platform::ToLowerUser(name), {}, {}}};
 }
 
 namespace {

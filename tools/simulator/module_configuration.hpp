@@ -32,10 +32,12 @@ struct Finding {
 };
 
 // A key that the module asked the parameter file for: section and key, both
-// lower-cased. An empty key stands for every key of the section.
+// lower-cased, and the key as the module spelt it. An empty key stands for
+// every key of the section.
 struct ReadKey {
     std::string Section;
     std::string Key;
+    std::string Spelling;
 };
 
 struct ModuleConfiguration {

@@ -5,6 +5,7 @@
 
 #include "motor_noise/wave_reader.hpp"
 #include "platform/ats_error.hpp"
+#include "platform/floating_point_scope.hpp"
 
 MotorAudio::MotorAudio(std::istream& stream, std::string_view sourceName) {
     WaveData wave = WaveReader::Read(stream, sourceName);
@@ -44,6 +45,8 @@ int32_t MotorAudio::FrequencyFor(float pitch) const {
 int32_t MotorAudio::VolumeFor(float volume) {
     float v = std::isnan(volume) ? 0.0f : std::max(std::min(volume, 1.0f), 0.0f);
     if (!(v > 0.001f)) return MinimumVolume;
+    // The C runtime's log10 may compute on the x87 (32-bit builds), in a frame.
+    platform::X87Scope x87;
     return static_cast<int32_t>(2000.0 * std::log10(1.0 / 1024.0 + static_cast<double>(v) * 1023.0 / 1024.0));
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/floating_point_scope.hpp"
+
 namespace platform {
 namespace {
 class SoftwareSecondaryBuffer;
@@ -264,6 +266,8 @@ void SoftwareAudioDevice::Render(std::span<float> out) {
 
 float SoftwareAudioDevice::GainOf(int32_t volume) {
     if (volume <= AudioVolumeMinimum) return 0.0f;
+    // Called in a frame; the C runtime's pow may compute on the x87.
+    X87Scope x87;
     return static_cast<float>(std::pow(10.0, volume / 2000.0));
 }
 

@@ -52,9 +52,12 @@ template <class Action> void Catch(const char* exportName, Action&& action) noex
     }
 }
 
-// An export's body: with the module's own floating-point state, no error let out.
+// An event's body: with the module's own floating-point state, no error let out.
+// Events may run the C runtime's x87 code (numbers read at Load, numbers in log
+// lines), so they set the x87 state as well; frames do not (see Elapse).
 template <class Action> void Guard(const char* exportName, Action&& action) noexcept {
     platform::FloatingPointScope floatingPoint;
+    platform::X87Scope x87;
     Catch(exportName, action);
 }
 
@@ -133,6 +136,8 @@ void AtsCore::Initialize(int32_t initialHandlePosition) {
 }
 
 AtsHandles AtsCore::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound) {
+    // The frame's own arithmetic is SSE only; a behaviour that calls the C
+    // runtime's math in a frame sets the x87 state around that call.
     platform::FloatingPointScope floatingPoint;
     AtsHandles handles{};
     bool ran = false;

@@ -6,7 +6,8 @@
 // traction and the driver's reverser, writes the behaviours' fail-safe outputs
 // into the host's arrays, and no event reaches the behaviours (Dispose still
 // calls their OnDestroy so that they release what they hold). Every export runs
-// with the module's own floating-point state (platform::FloatingPointScope).
+// with the module's own floating-point state (platform::FloatingPointScope), the
+// events also with its own x87 state (platform::X87Scope).
 #include <cstdint>
 
 #include "runtime/ats_behaviour.hpp"

@@ -101,20 +101,9 @@ void AtsSimulationEnvironment::OnUpdate(AtsHandles& vehicleOperations, const Ats
     _wasJustInitialized = false;
 }
 
-namespace {
-double RawTimeStep(const AtsSimulationStates& last, const AtsSimulationStates& current) {
-    auto difference = static_cast<uint32_t>(current.SimulationTime()) - static_cast<uint32_t>(last.SimulationTime());
-    return static_cast<double>(static_cast<int32_t>(difference));
-}
-}  // namespace
-
-double AtsSimulationEnvironment::DeltaTime() const {
-    return std::min(std::max(1.0, RawTimeStep(_lastStates, _currentStates)), MaximumDeltaTime);
-}
-
 void AtsSimulationEnvironment::UpdateVelocityFromDeltaLocation() {
     double dx = _currentStates.Location() - _lastStates.Location();
-    double dt = RawTimeStep(_lastStates, _currentStates);
+    double dt = RawTimeStep();
     if (dt > 0) _currentStates.SetVelocityFromDeltaLocation(static_cast<float>(dx / dt * 3600.0));
 }
 

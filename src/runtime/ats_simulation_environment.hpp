@@ -1,6 +1,7 @@
 #pragma once
 // The one shared object of the runtime: owns the state behaviours see, creates
 // and orders the behaviours, and turns host calls into behaviour calls.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,7 +46,8 @@ public:
     const AtsKeyStates& CurrentKeyStates() const { return _currentKeyStates; }
 
     // min(max(1, current time - last time), MaximumDeltaTime), times subtracted with wrapping.
-    double DeltaTime() const;
+    // Inline, so that the 32-bit build passes no double through the x87 stack in a frame.
+    double DeltaTime() const { return std::min(std::max(1.0, RawTimeStep()), MaximumDeltaTime); }
     float DeltaTimeF() const { return static_cast<float>(DeltaTime()); }
 
     bool WasJustInitialized() const { return _wasJustInitialized; }
@@ -79,6 +81,11 @@ private:
                   int32_t* soundArray);
 
     void UpdateVelocityFromDeltaLocation();
+    double RawTimeStep() const {
+        auto difference = static_cast<uint32_t>(_currentStates.SimulationTime()) -
+                          static_cast<uint32_t>(_lastStates.SimulationTime());
+        return static_cast<double>(static_cast<int32_t>(difference));
+    }
 
     static inline std::unique_ptr<AtsSimulationEnvironment> _instance;
 

@@ -1,5 +1,5 @@
 # Every command and subcommand answers --help and --version with the project's version.
-set(sfats_commands "sfats-host" "sfats-sim" "sfats-sim run" "sfats-sim check" "sfats-sim replay" "motor-noise-render" "motor-noise-tones")
+set(sfats_commands "sfats-host" "sfats-sim" "sfats-sim run" "sfats-sim check" "sfats-sim replay" "sfats-sim sweep" "sfats-sim suggest-table" "motor-noise-render" "motor-noise-tones")
 if(TARGET sfats-drive)
   list(APPEND sfats_commands "sfats-drive")
 endif()

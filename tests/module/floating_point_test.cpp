@@ -67,6 +67,9 @@ public:
         // comparison at a location that is not a number.
         Frame(1.79e308, time += 19);
         Add([](Host& host) { host.Module.SetBeaconData(AtsBeaconData{56, 0, 0.0f, 35}); });
+        // A location too small for a normal double: a frame that moved it through the
+        // x87 would raise the denormal flag, or trap where the host unmasked it.
+        Frame(std::numeric_limits<double>::denorm_min(), time += 19);
         Frame(std::numeric_limits<double>::quiet_NaN(), time += 19);
         Add([](Host& host) { host.Module.SetBeaconData(AtsBeaconData{55, 0, 0.0f, 35}); });
         Add([](Host& host) { host.Module.SetBeaconData(AtsBeaconData{50, 0, std::nanf(""), 0}); });

@@ -21,6 +21,8 @@ trap 'rm -rf "$scratch"' EXIT
 (cd "$scratch" && cmake -E tar xf "$package")
 folder=$scratch/$name
 [ -f "$folder/module/SfAts.dll" ] || { echo "check_package: no module/SfAts.dll in $package" >&2; exit 1; }
+grep -q "MIT License" "$folder/THIRD-PARTY-NOTICES" ||
+  { echo "check_package: no THIRD-PARTY-NOTICES with the plotting library's license in $package" >&2; exit 1; }
 
 echo "== package test: check --strict on the packaged module folder"
 (cd "$folder" && wine tools/sfats-sim.exe check --strict module)
@@ -28,6 +30,8 @@ echo "== package test: check --strict on the packaged module folder"
 echo "== package test: a shipped scenario against the packaged DLL"
 (cd "$folder" && wine tools/sfats-sim.exe run scenarios/long_beacon.scenario --module module/SfAts.dll \
    --out "$scratch/run" --quiet)
+grep -q "SfAtsReport.showRun" "$scratch/run/report.html" ||
+  { echo "check_package: the packaged simulator wrote no report page" >&2; exit 1; }
 
 echo "== package test: the layout of docs/installing.md"
 ats=$scratch/vehicle/ats

@@ -13,7 +13,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install ${BUILD} failed")
 endif()
 foreach(file module/${MODULE} module/PluginParameters.txt module/stop_pattern.txt tools/sfats-sim${EXE}
-             tools/sfats-host${EXE} README.md LICENSE CHANGES.md docs/configuration.md docs/installing.md docs/behaviours.md
+             tools/sfats-host${EXE} README.md LICENSE CHANGES.md THIRD-PARTY-NOTICES docs/configuration.md docs/installing.md docs/behaviours.md
              scenarios/long_beacon.scenario scenarios/PluginParameters.txt recorder/SfAtsRecorder${SUFFIX}
              recorder/Recorder.txt)
   if(NOT EXISTS ${PREFIX}/${file})

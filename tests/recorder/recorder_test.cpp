@@ -15,6 +15,7 @@
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/host/host_module.hpp"
+#include "tools/recording/recording_format.hpp"
 #include "tools/recording/recording_reader.hpp"
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/run_folder.hpp"
@@ -565,3 +566,44 @@ TEST(RecordingReader, RejectsDamagedAndNewerRecordingsWithAClearError) {
     EXPECT_TRUE(ReadAll(whole).empty());
 }
 }  // namespace
+
+// The change list of one array: every changed element in index order, those at
+// the edges of the blocks it is scanned in included, and nothing for an array
+// that did not change.
+TEST(RecordBuilder, PutChangesListsEveryChangedElementInOrder) {
+    struct Case {
+        const char* Name;
+        std::vector<int> Changed;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}},
+        {"the first and the last element", {0, 255}},
+        {"both sides of a block edge", {7, 8, 15, 16}},
+        {"one element in the middle", {130}},
+        {"every element", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::array<int32_t, recording::ArrayLength> before{}, now{};
+        for (size_t i = 0; i < before.size(); ++i) before[i] = now[i] = static_cast<int32_t>(i * 3);
+        std::vector<int> changed = c.Changed;
+        if (std::string(c.Name) == "every element")
+            for (int i = 0; i < 256; ++i) changed.push_back(i);
+        for (int i : changed) now[i] = -1 - i;
+        std::vector<char> buffer(recording::MaximumRecord);
+        recording::RecordBuilder builder(buffer.data());
+        uint16_t count = builder.PutChanges(before.data(), now.data());
+        ASSERT_EQ(count, changed.size());
+        ASSERT_EQ(builder.Size(), 2 + 5 * changed.size());
+        uint16_t written;
+        std::memcpy(&written, buffer.data(), 2);
+        EXPECT_EQ(written, count);
+        for (size_t k = 0; k < changed.size(); ++k) {
+            const char* pair = buffer.data() + 2 + 5 * k;
+            int32_t value;
+            std::memcpy(&value, pair + 1, 4);
+            EXPECT_EQ(static_cast<uint8_t>(pair[0]), changed[k]);
+            EXPECT_EQ(value, -1 - changed[k]);
+        }
+    }
+}

@@ -143,6 +143,13 @@ TEST(ScenarioParser, ErrorsNameTheFileTheLineAndWhatWasExpected) {
          "element number is from 0 to 255"},
         {"element without number", Vehicle + run + "[expect]\nat end panel 3 is on\n", ":11:", "'element' after 'panel'"},
         {"trailing words", Vehicle + run + "[driver]\nat 1 s power 1 please\n", ":11:", "expected the end of the line, found 'please'"},
+        {"label twice", Vehicle + run + "[line]\nsignal: at 3 m signal 1\n[driver]\nsignal: at 1 s power 1\n", ":13:",
+         "the label 'signal' is given a second time (first at line 11)"},
+        {"label alone", Vehicle + run + "[line]\nsignal:\n", ":11:", "expected an item after the label 'signal'"},
+        {"deceleration factor", Vehicle + "deceleration factor = 0\n" + run, ":8:", "must be more than 0"},
+        {"acknowledge", Vehicle + run + "[driver]\nacknowledge = soon\n", ":11:", "or 'never', found 'soon'"},
+        {"driver setting", Vehicle + run + "[driver]\nreaction = 2 s\n", ":11:",
+         "unknown setting 'reaction' in [driver]; expected one of: acknowledge"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +162,24 @@ TEST(ScenarioParser, ErrorsNameTheFileTheLineAndWhatWasExpected) {
             EXPECT_NE(message.find(c.message), std::string::npos) << message;
         }
     }
+}
+
+TEST(ScenarioParser, LabelsDecelerationFactorAndAcknowledgement) {
+    const std::string run = "[run]\nend = 10 s\n";
+    Scenario s = Parse(Vehicle + "deceleration factor = 0.8\n" + run +
+                       "[line]\nsignal: at 480 m beacon kind=SpeedLimitBySignal distance=300\nat 500 m gradient 5\n"
+                       "[driver]\nacknowledge = 1.5 s after the bell\nbrake_1: at 20 s brake 4\nat 0 s reverser forward\n");
+    EXPECT_DOUBLE_EQ(s.Train.DecelerationFactor, 0.8);
+    ASSERT_EQ(s.Line.size(), 2u);
+    EXPECT_EQ(s.Line[0].Label, "signal");
+    EXPECT_DOUBLE_EQ(s.Line[0].At.Value, 480);
+    EXPECT_EQ(s.Line[1].Label, "");
+    ASSERT_EQ(s.Driver.size(), 2u);
+    EXPECT_EQ(s.Driver[1].Label, "brake_1");  // sorted by time: the reverser comes first
+    ASSERT_TRUE(s.AcknowledgeAfter);
+    EXPECT_DOUBLE_EQ(*s.AcknowledgeAfter, 1.5);
+    EXPECT_FALSE(Parse(Vehicle + run + "[driver]\nacknowledge = never\n").AcknowledgeAfter);
+    EXPECT_DOUBLE_EQ(Parse(Vehicle + run).Train.DecelerationFactor, 1.0);
 }
 
 TEST(ScenarioParser, MissingFileIsNamed) {

@@ -29,6 +29,7 @@ TEST(TrainModel, MovesUnderTheReturnedHandles) {
         double seconds;
         double speed;        // km/h afterwards
         double location;     // m afterwards
+        double decelerationFactor = 1;
     };
     const Case cases[] = {
         {"constant speed", 36, 0, {0, 0, 1, 0}, 1, 36, 10},
@@ -41,12 +42,15 @@ TEST(TrainModel, MovesUnderTheReturnedHandles) {
         {"a brake stops the train and never reverses it", 10, 0, {4, 0, 1, 0}, 5, 0, 10 * 2 / 2.0 / 3.6},
         {"a standing train rolls back down a gradient", 0, 10, {0, 0, 0, 0}, 1, -0.353, -0.353 / 2 / 3.6},
         {"a brake holds a standing train on the gradient", 0, 10, {1, 0, 0, 0}, 1, 0, 0},
+        {"the deceleration factor scales a service notch", 30, 0, {3, 0, 1, 0}, 2, 27, (30 + 27) / 2.0 / 3.6 * 2, 0.5},
+        {"and the emergency brake", 30, 0, {4, 0, 1, 0}, 2, 25, (30 + 25) / 2.0 / 3.6 * 2, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TrainModelSpec spec = Spec();
         spec.StartSpeed = c.startSpeed;
         spec.Gradient = c.gradient;
+        spec.DecelerationFactor = c.decelerationFactor;
         TrainModel train(spec, Vehicle);
         Drive(train, c.handles, c.seconds);
         EXPECT_NEAR(train.Speed(), c.speed, 0.01);

@@ -35,7 +35,7 @@ public:
         if (_scenario == FrameScenario::Idle) return _last.Brake == 0 && _last.Power == 2;
         Beacon();
         if (_scenario == FrameScenario::Warning) {
-            Frames(1, StepOf());
+            Frames(1, Step());
             return _last.Brake == 0 && _sound[0] != _silent && _panel[1] == 1;
         }
         Frames(300, 20);  // 6 s without acknowledgement
@@ -45,9 +45,20 @@ public:
     // One frame of the steady state. The warning lasts 5000 ms of simulation
     // time; frames 1 ms apart and a repeated beacon keep it running.
     AtsHandles Frame() {
-        if (_scenario == FrameScenario::Warning && ++_sinceBeacon == 4000) Beacon();
-        Advance(StepOf());
+        if (++_sinceBeacon == FramesPerRenewal) Renew();
+        Advance(Step());
         return _last;
+    }
+
+    // For a loop of its own after Start: the vehicle state of the latest frame,
+    // the time step of each frame, and Renew after every FramesPerRenewal frames
+    // (the warning's beacon again), so that the state lasts.
+    static constexpr int FramesPerRenewal = 4000;
+    const AtsVehicleState& State() const { return _state; }
+    int32_t Step() const { return _scenario == FrameScenario::Warning ? 1 : 20; }
+    void Renew() {
+        if (_scenario == FrameScenario::Warning) Beacon();
+        _sinceBeacon = 0;
     }
 
     const std::array<int32_t, 256>& Panel() const { return _panel; }
@@ -55,8 +66,6 @@ public:
 
 private:
     static constexpr int32_t _silent = -10000;
-
-    int32_t StepOf() const { return _scenario == FrameScenario::Warning ? 1 : 20; }
 
     void Beacon() {
         _module.SetBeaconData(AtsBeaconData{0, 0, 600.0f, 0});

@@ -37,11 +37,16 @@ uint16_t RecordBuilder::PutChanges(const int32_t* before, const int32_t* now) {
     char* countAt = _at;
     _at += sizeof(uint16_t);
     uint16_t count = 0;
-    for (size_t i = 0; i < ArrayLength; ++i) {
-        if (before[i] == now[i]) continue;
-        Put(static_cast<uint8_t>(i));
-        Put(now[i]);
-        ++count;
+    // The others change a few elements: blocks of eight that did not change are skipped whole.
+    constexpr size_t Block = 8;
+    for (size_t start = 0; start < ArrayLength; start += Block) {
+        if (std::memcmp(before + start, now + start, Block * sizeof(int32_t)) == 0) continue;
+        for (size_t i = start; i < start + Block; ++i) {
+            if (before[i] == now[i]) continue;
+            Put(static_cast<uint8_t>(i));
+            Put(now[i]);
+            ++count;
+        }
     }
     std::memcpy(countAt, &count, sizeof count);
     return count;

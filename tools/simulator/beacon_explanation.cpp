@@ -55,9 +55,11 @@ std::vector<std::string> BeaconExplanation::Explain(const std::string& kind, con
         check.Speed = speed;
         // The pattern from where the module checked it to the stop point.
         double from = std::min(check.Location, check.StopPoint);
+        StopPatternLookup lookup(track);
+        check.Curve.reserve(401);
         for (int i = 0; i <= 400; ++i) {
             double x = from + (check.StopPoint - from) * i / 400.0;
-            check.Curve.push_back({x, AllowedSpeed(track, check.StopPoint - x)});
+            check.Curve.push_back({x, lookup.AllowedSpeed(check.StopPoint - x)});
         }
         lines.push_back("  stop pattern: allowed " + Fixed(check.Limit, 1) + " km/h at " + Fixed(data.Distance, 1) +
                         " m before the stop point (" + Fixed(check.StopPoint, 1) + " m), speed " + Fixed(speed, 1) +

@@ -1,6 +1,9 @@
 // sfats-sim: runs the protection module on a scripted line, or checks a module
 // folder's configuration. See the README, section "Simulator".
 #include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +23,11 @@
 #include "tools/simulator/run_outputs.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/simulation_run.hpp"
+#include "tools/simulator/text_format.hpp"
+#include "tools/simulator/stop_pattern_suggestion.hpp"
+#include "tools/simulator/sweep_file.hpp"
+#include "tools/simulator/sweep_outputs.hpp"
+#include "tools/simulator/sweep_run.hpp"
 #include "platform/program_arguments.hpp"
 
 namespace fs = std::filesystem;
@@ -40,10 +48,14 @@ const char* const Usage =
     "  sfats-sim run <scenario file> [--module <module file>] [--as <file name>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
     "  sfats-sim replay <recording> [--module <module file>] [--configuration <folder>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim sweep <sweep file> [--module <module file>] [--out <folder>] [--jobs <n>]\n"
+    "  sfats-sim suggest-table --deceleration <km/h/s> [--margin <m>] [--reaction <s>] [--step <m>]\n"
+    "                          [--length <m>] [--frame-step <ms>] [--out <folder>]\n"
     "  sfats-sim [<command>] --help | --version\n"
     "\n"
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
-    "       frame and a picture into the output folder (default: sfats-sim-out/<scenario name>).\n"
+    "       frame, a picture and a report page (report.html, to open in a browser) into the output\n"
+    "       folder (default: sfats-sim-out/<scenario name>).\n"
     "       The module: --module, else the scenario's [run] module, else SfAts.dll (or the --as\n"
     "       name) in the configuration folder, else the one beside sfats-sim. It runs as a copy\n"
     "       named as the module (MyAts.so as MyAts.dll), or as --as names it, so that it reads the\n"
@@ -60,7 +72,15 @@ const char* const Usage =
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
     "       and compares the module's results with the recorded ones: the first difference and a\n"
     "       summary per output, also as differences.csv. --configuration drives a copy of the module\n"
-    "       inside a copy of that folder. Exits with 1 at a difference.\n";
+    "       inside a copy of that folder. Exits with 1 at a difference.\n"
+    "sweep  runs the scenario of the sweep file once for every point of the grid that its [sweep]\n"
+    "       axes span, on --jobs workers (default: SFATS_JOBS, else every core), the module chosen as\n"
+    "       for run; writes sweep.csv, a heat map (heatmap.svg, sweep.html) and the run folder of every\n"
+    "       failing point (default: sfats-sim-out/<name>).\n"
+    "       Exits with 1 when a point fails an expectation or lets a train overrun a stop point.\n"
+    "suggest-table writes a stop-pattern table that stops a train of the given emergency\n"
+    "       deceleration before the stop point, with a sweep file that proves it (default folder:\n"
+    "       sfats-sim-out/suggested-table).\n";
 
 // The module built with this program: next to it in the build tree, else where the build put it.
 fs::path DefaultModule() {
@@ -123,6 +143,7 @@ void PrintOutputFiles(const OutputFiles& files) {
               << "Frames:   " << PathText(files.Frames) << "\n"
               << "Picture:  " << PathText(files.Picture) << "\n";
     if (!files.PicturePng.empty()) std::cout << "          " << PathText(files.PicturePng) << "\n";
+    std::cout << "Report:   " << PathText(files.Report) << "\n";
     std::cout << std::flush;
 }
 
@@ -167,13 +188,110 @@ int Replay(const std::vector<std::string>& arguments) {
     settings.Output = OutputFolder(parsed);
     settings.Configuration = parsed.Configuration;
     ReplayResult result = ReplayRecording(settings);
-    OutputFiles files = WriteRunOutputs(result.Run, {});
+    OutputFiles files = WriteRunOutputs(result.Run, {}, &result);
     fs::path differences = WriteDifferences(result);
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
     std::cout << "Differences: " << PathText(differences) << "\n";
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;
+}
+
+int Sweep(const std::vector<std::string>& arguments) {
+    std::vector<std::string> rest;
+    std::optional<unsigned> jobs;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != "--jobs") {
+            rest.push_back(arguments[i]);
+            continue;
+        }
+        if (i + 1 >= arguments.size()) throw UsageError("--jobs needs a value");
+        const std::string& value = arguments[++i];
+        char* end = nullptr;
+        long parsed = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || parsed < 1 || parsed > 1024)
+            throw UsageError("--jobs needs a whole number from 1 to 1024, not " + value);
+        jobs = static_cast<unsigned>(parsed);
+    }
+    RunArguments parsed = ParseRunArguments(rest, "sweep", "sweep file");
+    if (parsed.Quiet) throw UsageError("unknown option --quiet");
+    SweepFile sweep = LoadSweepFile(*parsed.Input);
+    SweepSettings settings;
+    RunModule module = ChooseRunModule(parsed.Module, sweep.Base.Module, sweep.Base.Configuration, DefaultModule());
+    for (const auto& note : module.Notes) std::cout << "Module:   " << note << "\n";
+    settings.Module = fs::absolute(module.File).lexically_normal();
+    settings.Output = OutputFolder(parsed);
+    settings.Jobs = SweepJobs(jobs);
+    SweepResult result = RunSweep(sweep, settings);
+    SweepOutputFiles files = WriteSweepOutputs(sweep, result);
+    std::cout << SweepSummary(sweep, result) << "CSV:      " << PathText(files.Csv) << "\n"
+              << "Heat map: " << PathText(files.HeatMap) << "\n"
+              << "Page:     " << PathText(files.Page) << "\n";
+    if (result.Count(SweepPoint::Outcome::Passed) != result.Points.size())
+        std::cout << "Kept:     " << PathText(result.Output / "points")
+                  << " (each failing point's run folder; sfats-sim run <folder>/<name>.scenario repeats it)\n";
+    std::cout << std::flush;
+    return result.Count(SweepPoint::Outcome::Passed) == result.Points.size() ? ExitPassed : ExitFailed;
+}
+
+int SuggestTable(const std::vector<std::string>& arguments) {
+    TableSuggestion suggestion;
+    bool hasDeceleration = false;
+    fs::path output = "sfats-sim-out/suggested-table";
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (i + 1 >= arguments.size()) throw UsageError(argument[0] == '-' ? argument + " needs a value" : "unexpected " + argument);
+        const std::string& value = arguments[++i];
+        if (argument == "--out") {
+            output = platform::PathFromUtf8(value);
+            continue;
+        }
+        char* end = nullptr;
+        double number = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !std::isfinite(number) || number < 0)
+            throw UsageError(argument + " needs a number of 0 or more, not " + value);
+        if (argument == "--deceleration") {
+            if (number <= 0) throw UsageError("--deceleration needs a deceleration above 0 km/h/s, not " + value);
+            suggestion.Deceleration = number;
+            hasDeceleration = true;
+        } else if (argument == "--margin") {
+            suggestion.Margin = number;
+        } else if (argument == "--reaction") {
+            suggestion.Reaction = number;
+        } else if (argument == "--step") {
+            if (number < 1) throw UsageError("--step needs a row distance of 1 m or more, not " + value);
+            suggestion.RowStep = number;
+        } else if (argument == "--length") {
+            suggestion.Length = number;
+        } else if (argument == "--frame-step") {
+            if (number < 1 || number > 1000 || number != std::floor(number))
+                throw UsageError("--frame-step needs a whole number of milliseconds from 1 to 1000, not " + value);
+            suggestion.FrameStepMs = static_cast<int>(number);
+        } else {
+            throw UsageError("unknown option " + argument);
+        }
+    }
+    if (!hasDeceleration) throw UsageError("suggest-table needs --deceleration <km/h/s> (the emergency brake's)");
+    if (suggestion.Length < suggestion.RowStep)
+        throw UsageError("--length must be at least one row step (" + Fixed(suggestion.RowStep, 0) + " m)");
+    output = fs::absolute(output).lexically_normal();
+    PrepareOutputFolder(output);
+    std::vector<PatternPoint> rows = simulator::SuggestTable(suggestion);
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream stream(output / name, std::ios::binary);
+        stream << text;
+        if (!stream) throw std::runtime_error("Cannot write " + PathText(output / name));
+    };
+    write("stop_pattern.csv", TableText(suggestion, rows));
+    write("PluginParameters.txt", ParametersText("stop_pattern.csv"));
+    write("proof.sweep", ProofSweepText(suggestion, rows));
+    std::cout << "distance m, speed km/h\n";
+    for (const auto& row : rows) std::cout << SweepNumber(row.Distance) << ", " << SweepNumber(row.Speed) << "\n";
+    std::cout << "Table:      " << PathText(output / "stop_pattern.csv") << "\n"
+              << "Parameters: " << PathText(output / "PluginParameters.txt") << "\n"
+              << "Proof:      " << PathText(output / "proof.sweep") << " (sfats-sim sweep runs it)\n"
+              << std::flush;
+    return ExitPassed;
 }
 
 int Check(const std::vector<std::string>& arguments) {
@@ -203,6 +321,8 @@ int main(int argc, char** argv) {
         if (command == "run") return Run(arguments);
         if (command == "check") return Check(arguments);
         if (command == "replay") return Replay(arguments);
+        if (command == "sweep") return Sweep(arguments);
+        if (command == "suggest-table") return SuggestTable(arguments);
         throw UsageError("unknown command " + command);
     } catch (const UsageError& error) {
         std::cerr << "sfats-sim: " << error.what() << "\n\n" << Usage;

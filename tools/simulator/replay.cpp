@@ -81,6 +81,7 @@ public:
         run.FromRecording = true;
         run.ModuleSource = module;
         run.ModuleOrigin = settings.Module ? "--module" : "the recorded module";
+        run.RecordedModule = recorded;
         run.RunFolder = settings.Output;
         std::string recordedText = recorded.empty() ? std::string("a module the recording does not name") : recorded;
         if (settings.Configuration) {
@@ -379,6 +380,7 @@ private:
         frame.Returned = now;
         frame.KeysDown = _keysDown;
         Log().Frame(frame, panelBefore, _panel, soundBefore, _sound);
+        _result.Run.Frames.back().Recorded = Log().Recorded(call.Handles, call.PanelLeft, call.SoundLeft);
     }
 
     recording::RecordingReader _reader;

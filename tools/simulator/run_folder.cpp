@@ -29,7 +29,7 @@ bool IsInside(const fs::path& path, const fs::path& folder) {
 // The folder where runs go unless told otherwise; never part of a configuration.
 constexpr const char* DefaultOutputName = "sfats-sim-out";
 
-// Files that are no part of a configuration: modules and programs (the run
+// Files that are no part of a configuration: scenarios and sweeps, modules and programs (the run
 // drives its own copy of the module), recordings, and the module's log file.
 struct Exclusions {
     fs::path Output;                  // this run's folder, canonical
@@ -37,7 +37,7 @@ struct Exclusions {
 
     bool Excludes(const fs::path& file) const {
         std::string extension = platform::FoldCase(PathText(file.extension()));
-        for (const char* excluded : {".dll", ".so", ".exe", ".sfrec", ".scenario"})
+        for (const char* excluded : {".dll", ".so", ".exe", ".sfrec", ".scenario", ".sweep"})
             if (extension == platform::FoldCase(excluded)) return true;
         fs::path canonical = fs::weakly_canonical(file);
         for (const auto& log : LogFiles)

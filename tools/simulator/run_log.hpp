@@ -33,6 +33,13 @@ public:
     void Frame(FrameRecord frame, const ElementArray& panelBefore, const ElementArray& panel,
                const ElementArray& soundBefore, const ElementArray& sound);
 
+    // The recorded results of a frame (the handles returned and the arrays as
+    // the module left them) at the elements of this run.
+    RecordedResults Recorded(const AtsHandles& returned, const ElementArray& panel, const ElementArray& sound) const {
+        return RecordedResults{returned, Read(panel, _whiteLamp), Read(panel, _redLamp), Read(sound, _bell),
+                               Read(sound, _chime)};
+    }
+
     // The element's value, 0 for -1 (the module has no such element).
     template <class Array> static int32_t Read(const Array& array, int32_t element) {
         return element < 0 ? 0 : array[static_cast<size_t>(element)];

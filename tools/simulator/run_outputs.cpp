@@ -7,6 +7,7 @@
 
 #include "tools/simulator/png_conversion.hpp"
 #include "tools/simulator/run_folder.hpp"
+#include "tools/simulator/run_report.hpp"
 
 namespace simulator {
 namespace {
@@ -113,7 +114,8 @@ std::string FramesCsv(const RunRecord& run) {
     return text;
 }
 
-OutputFiles WriteRunOutputs(const RunRecord& run, const std::vector<ExpectationResult>& results) {
+OutputFiles WriteRunOutputs(const RunRecord& run, const std::vector<ExpectationResult>& results,
+                            const ReplayResult* replay) {
     OutputFiles files;
     files.Timeline = run.RunFolder / "timeline.txt";
     files.Frames = run.RunFolder / "frames.csv";
@@ -123,6 +125,8 @@ OutputFiles WriteRunOutputs(const RunRecord& run, const std::vector<ExpectationR
     WriteFile(files.Picture, PictureSvg(run));
     std::filesystem::path png = run.RunFolder / "picture.png";
     if (ConvertSvgToPng(files.Picture, png)) files.PicturePng = png;
+    files.Report = run.RunFolder / "report.html";
+    WriteFile(files.Report, RunReportPage(run, results, replay));
     return files;
 }
 }  // namespace simulator

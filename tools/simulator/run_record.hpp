@@ -13,6 +13,13 @@
 
 namespace simulator {
 
+// A replayed frame's results as the recording holds them, beside the module's new ones.
+struct RecordedResults {
+    AtsHandles Returned{};
+    int32_t WhiteLamp = 0, RedLamp = 0;  // panel values as the module left them
+    int32_t Bell = 0, Chime = 0;         // sound instructions of the frame
+};
+
 struct FrameRecord {
     int32_t TimeMs = 0;
     double Location = 0;  // m, the train's front
@@ -28,6 +35,7 @@ struct FrameRecord {
     std::vector<int32_t> Panel;      // the values of RunRecord::WatchedPanel after the frame, in order
     std::vector<int32_t> Sound;      // the instructions of RunRecord::WatchedSound in the frame
     std::vector<bool> SoundLooping;  // whether each of them loops after the frame
+    std::optional<RecordedResults> Recorded;  // a replay's recorded results
 
     double Seconds() const { return TimeMs / 1000.0; }
 };
@@ -52,6 +60,7 @@ struct BeaconPass {
 struct SpeedCheck {
     enum class Kind { StopPattern, Immediate, Point };
     Kind Type = Kind::StopPattern;
+    int32_t TimeMs = 0;        // when the beacon was reported (before the frame of this time)
     double Location = 0;       // m, location the module sees (the last frame)
     double BeaconLocation = 0;
     double Limit = 0;          // km/h
@@ -75,6 +84,7 @@ struct RunRecord {
     std::filesystem::path ModuleSource;  // the module file given
     std::string ModuleOrigin;            // how it was chosen ("--module", ...), empty when not told
     std::filesystem::path ModuleCopy;    // SfAts.dll in the run folder
+    std::string RecordedModule;          // a replay: the module the recording names, as it names it
     std::filesystem::path RunFolder;
     AtsVehicleSpec Vehicle{};
     int32_t StepMs = 0;

@@ -28,6 +28,7 @@ struct TrainModelSpec {
     double Gradient = 0;               // per mille, positive uphill, until a line item changes it
     double StartLocation = 0;          // m
     double StartSpeed = 0;             // km/h, positive forward
+    double DecelerationFactor = 1;     // multiplies every deceleration (a wet rail: below 1)
 };
 
 // When a line, driver or panel item happens.
@@ -74,6 +75,7 @@ struct ScheduledAction {
     Trigger At;
     Action What;
     SourceLine Source;
+    std::string Label;  // "signal" of "signal: at 480 m beacon ...", "" when none
 };
 
 // What an expectation looks at in one frame.
@@ -133,6 +135,10 @@ struct Scenario {
     std::vector<ScheduledAction> Line;    // beacons, signals, gradient changes (by location)
     std::vector<ScheduledAction> Driver;  // handles, keys, horn, doors (by time or location)
     std::vector<ScheduledAction> Panel;   // panel elements (by time or location)
+    // The driver acknowledges every warning by himself: holds S for one second
+    // this many seconds after the warning bell starts (the start-up's bell is no
+    // warning). Absent: only the [driver] items act.
+    std::optional<double> AcknowledgeAfter;
     std::optional<int32_t> LineA4Element;  // default: the configuration's LineA4 (242 built in)
     std::optional<int32_t> LineE4Element;  // default: the configuration's LineE4 (241 built in)
     int32_t StepMs = 50;

@@ -238,6 +238,20 @@ std::optional<SettingLine> SplitSetting(const std::string& text, const SourceLin
     return SettingLine{key, Words(Tokenize(text.substr(equals + 1)), source)};
 }
 
+// "<label>: <item>" of a [line] or [driver] item: the label, and the item
+// without it. A label is a letter or '_', then letters, digits, '_' or '-'.
+std::optional<std::string> SplitLabel(std::string& content) {
+    size_t colon = content.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    std::string label = Trim(content.substr(0, colon));
+    if (label.empty() || !(std::isalpha(static_cast<unsigned char>(label[0])) || label[0] == '_')) return std::nullopt;
+    for (char c : label)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return std::nullopt;
+    if (Lower(label) == "at") return std::nullopt;
+    content = Trim(content.substr(colon + 1));
+    return label;
+}
+
 class Parser {
 public:
     // file is absolute; shownName is how messages name it.
@@ -299,8 +313,11 @@ private:
             case SectionKind::Vehicle: return VehicleSetting(Setting(content, source));
             case SectionKind::Train: return TrainSetting(Setting(content, source));
             case SectionKind::Run: return RunSetting(Setting(content, source));
-            case SectionKind::Line: return LineItem(content, source);
-            case SectionKind::Driver: return DriverItem(content, source);
+            case SectionKind::Line: return Labelled(content, source, &Parser::LineItem, _scenario.Line);
+            case SectionKind::Driver:
+                if (content.find('=') != std::string::npos && Lower(Tokenize(content).front()) != "at")
+                    return DriverSetting(Setting(content, source));
+                return Labelled(content, source, &Parser::DriverItem, _scenario.Driver);
             case SectionKind::Panel: return PanelItem(content, source);
             case SectionKind::Expect: return ExpectItem(content, source);
         }
@@ -328,6 +345,37 @@ private:
     [[noreturn]] void UnknownSetting(const SettingLine& setting, const char* known) {
         Fail(setting.Value.Source(), "unknown setting " + Quoted(setting.Key) + " in [" + SectionName() +
                                          "]; expected one of: " + known);
+    }
+
+    // An item that may carry a label, which names it in a sweep's axes ("signal.distance").
+    void Labelled(std::string content, const SourceLine& source,
+                  void (Parser::*parse)(const std::string&, const SourceLine&), std::vector<ScheduledAction>& items) {
+        std::optional<std::string> label = SplitLabel(content);
+        if (label && content.empty()) Fail(source, "expected an item after the label " + Quoted(*label));
+        (this->*parse)(content, source);
+        if (!label) return;
+        if (auto seen = _labelLines.find(*label); seen != _labelLines.end())
+            Fail(source, "the label " + Quoted(*label) + " is given a second time (first at line " +
+                             std::to_string(seen->second) + ")");
+        _labelLines[*label] = source.Line;
+        items.back().Label = *label;
+    }
+
+    // [driver] settings: how the driver answers a warning by himself.
+    void DriverSetting(SettingLine setting) {
+        Words& value = setting.Value;
+        if (setting.Key != "acknowledge") UnknownSetting(setting, "acknowledge");
+        if (value.Accept("never")) {
+            _scenario.AcknowledgeAfter.reset();
+        } else {
+            Quantity after = value.QuantityOf({Unit::Seconds, Unit::Milliseconds},
+                                              "a time after the bell starts such as '2 s', or 'never'");
+            if (after.Base() < 0) Fail(value.Source(), "a time cannot be negative");
+            _scenario.AcknowledgeAfter = after.Base();
+            value.Accept("after");
+            if (value.Accept("the")) value.Expect("bell", "'bell' after 'the'");
+        }
+        value.ExpectEnd();
     }
 
     void VehicleSetting(SettingLine setting) {
@@ -376,6 +424,9 @@ private:
             _hasEmergencyDeceleration = true;
         } else if (setting.Key == "resistance") {
             train.Resistance = NonNegative(value, "a deceleration in km/h/s");
+        } else if (setting.Key == "deceleration factor") {
+            train.DecelerationFactor = NonNegative(value, "a factor such as 0.8");
+            if (train.DecelerationFactor <= 0) Fail(value.Source(), "the deceleration factor must be more than 0");
         } else if (setting.Key == "gradient") {
             train.Gradient = value.Number("a gradient in per mille (positive uphill)");
             value.ExpectEnd();
@@ -387,8 +438,8 @@ private:
             value.ExpectEnd();
         } else {
             UnknownSetting(setting,
-                           "acceleration, deceleration, emergency deceleration, resistance, gradient, "
-                           "start location, start speed");
+                           "acceleration, deceleration, emergency deceleration, resistance, deceleration factor, "
+                           "gradient, start location, start speed");
         }
     }
 
@@ -489,7 +540,7 @@ private:
         if (where.IsTime() && !std::holds_alternative<SignalAction>(action))
             Fail(source, "beacons and gradients are placed by location: expected 'at <location> m'");
         if (where.IsTime() && where.Base() < 0) Fail(source, "a time cannot be negative");
-        _scenario.Line.push_back({trigger, action, source});
+        _scenario.Line.push_back({trigger, action, source, {}});
     }
 
     BeaconAction Beacon(Words& words) {
@@ -577,7 +628,7 @@ private:
             words.Expected("a driver action: power, brake, reverser, press, release, tap, hold, horn or doors");
         }
         words.ExpectEnd();
-        _scenario.Driver.push_back({trigger, action, source});
+        _scenario.Driver.push_back({trigger, action, source, {}});
     }
 
     int32_t ElementValue(Words& words) {
@@ -607,7 +658,7 @@ private:
         words.Accept("=");
         panel.Value = ElementValue(words);
         words.ExpectEnd();
-        _scenario.Panel.push_back({trigger, panel, source});
+        _scenario.Panel.push_back({trigger, panel, source, {}});
     }
 
     // A sound instruction by name: stop, play, playlooping (or looping), continue.
@@ -892,6 +943,7 @@ private:
     std::map<std::string, int> _sectionLines;
     std::map<std::string, int> _settingLines;
     std::map<std::string, SourceLine> _vehicleLines;
+    std::map<std::string, int> _labelLines;
     std::optional<SourceLine> _accelerationLine;
     std::optional<SourceLine> _decelerationLine;
     bool _hasEmergencyDeceleration = false;

@@ -21,20 +21,20 @@ constexpr int32_t KeyS = 0;
 constexpr int32_t KeyB1 = 3;
 class Simulation {
 public:
-    Simulation(const Scenario& scenario, const RunSettings& settings)
-        : _scenario(scenario), _train(scenario.Train, scenario.Vehicle) {
+    Simulation(const Scenario& scenario, PreparedModule& module, const RunSettings& settings)
+        : _scenario(scenario), _train(scenario.Train, scenario.Vehicle), _module(module) {
         _record.ScenarioFile = scenario.File;
         _record.Title = scenario.Title;
         _record.WatchedPanel = scenario.WatchedPanel;
         _record.WatchedSound = scenario.WatchedSound;
-        _record.ModuleSource = settings.Module;
+        _record.ModuleSource = module.Source;
         _record.ModuleOrigin = settings.ModuleOrigin;
         _notes = settings.Notes;
         _record.RunFolder = settings.Output;
         _record.Vehicle = scenario.Vehicle;
         _record.StepMs = scenario.StepMs;
-        _record.ModuleCopy = PrepareRunFolder(settings.Output, settings.Module, scenario.Configuration, settings.CopyName);
-        _record.Configuration = ReadModuleConfiguration(_record.ModuleCopy, ReadKeysOfModuleFile(_record.ModuleCopy));
+        _record.ModuleCopy = module.Copy;
+        _record.Configuration = module.Configuration;
         _emergency = scenario.Vehicle.BrakeNotches + 1;
         _log.emplace(_record, _emergency, scenario.LineA4Element, scenario.LineE4Element);
         for (const auto& item : scenario.Panel) _log->MarkWritten(Target(std::get<PanelAction>(item.What)));
@@ -55,7 +55,7 @@ public:
         if (_record.Configuration.HasErrors())
             Note("the configuration has errors (see above): the module's Load fails, and every frame then returns "
                  "the emergency brake");
-        HostModule host(PathText(_record.ModuleCopy));
+        HostModule& host = *_module.Host;
         _host = &host;
         host.Load();
         int32_t version = host.GetPluginVersion();
@@ -66,11 +66,14 @@ public:
         ReportLineItemsAtStart();
 
         int32_t endMs = static_cast<int32_t>(std::llround(_scenario.EndTime * 1000.0));
+        _record.Frames.reserve(static_cast<size_t>(endMs / _scenario.StepMs) + 2);
         for (int32_t time = 0;; time += _scenario.StepMs) {
             _timeMs = time;
             ApplyDue();
+            Acknowledge();
             AtsHandles returned = Frame();
             ReleaseTaps();
+            ScheduleAcknowledgement();
             bool atEndLocation = _scenario.EndLocation && _train.Location() >= *_scenario.EndLocation;
             if (time >= endMs || atEndLocation) break;
             double before = _train.Location();
@@ -101,6 +104,34 @@ private:
     bool Due(const Trigger& trigger) const {
         if (trigger.Type == Trigger::Kind::Time) return trigger.Value * 1000.0 <= _timeMs + 1e-6;
         return _train.Location() >= trigger.Value;
+    }
+
+    // The driver who acknowledges by himself: a warning bell that started in this
+    // frame gets its acknowledgement the scenario's time later. The bell of the
+    // start-up, before the white lamp shows the system up, is no warning.
+    void ScheduleAcknowledgement() {
+        const auto& frames = _record.Frames;
+        bool bell = frames.back().BellOn;
+        bool up = frames.size() >= 2 && frames[frames.size() - 2].WhiteLamp != 0;
+        if (bell && !_bellWasOn && up && _scenario.AcknowledgeAfter)
+            _acknowledgements.push_back(_timeMs + *_scenario.AcknowledgeAfter * 1000.0);
+        _bellWasOn = bell;
+    }
+
+    void Acknowledge() {
+        for (auto it = _acknowledgements.begin(); it != _acknowledgements.end();) {
+            if (*it > _timeMs + 1e-6) {
+                ++it;
+                continue;
+            }
+            it = _acknowledgements.erase(it);
+            KeyDown(KeyS);
+            _holds.emplace_back(_timeMs + 1000.0, KeyS);
+            std::string text = "driver: acknowledges, holds S for 1 s (" + Fixed(*_scenario.AcknowledgeAfter, 2) +
+                               " s after the bell started)";
+            if (Read(_panel, _log->LineA4()) == 0) text += " (line A4 is not live: the key acknowledges nothing)";
+            Add(RunEvent::Kind::Driver, text);
+        }
     }
 
     // Driver and panel items due before this frame, in file order at each moment.
@@ -274,9 +305,11 @@ private:
         if (kinds.empty()) text += ": no beacon kind answers to this number";
         if (_explanation.JustInitialized()) text += "; reported before the run's first frame";
         Add(RunEvent::Kind::Line, text);
+        size_t checked = _record.Checks.size();
         for (const auto& kind : kinds)
             for (auto& line : _explanation.Explain(kind, data, location, _record.Configuration, _record.Checks))
                 Note(std::move(line));
+        for (size_t i = checked; i < _record.Checks.size(); ++i) _record.Checks[i].TimeMs = _timeMs;
     }
 
     AtsHandles Frame() {
@@ -305,6 +338,7 @@ private:
     const Scenario& _scenario;
     std::vector<std::string> _notes;
     TrainModel _train;
+    PreparedModule& _module;
     RunRecord _record;
     std::optional<RunLog> _log;
     HostModule* _host = nullptr;
@@ -315,6 +349,8 @@ private:
     std::vector<bool> _lineDone, _driverDone, _panelDone;
     std::vector<int32_t> _taps;
     std::vector<std::pair<double, int32_t>> _holds;  // release time (ms), key
+    std::vector<double> _acknowledgements;            // when the driver acknowledges (ms)
+    bool _bellWasOn = false;
     AtsHandles _ordered{};
     uint16_t _keysDown = 0;
     int32_t _timeMs = 0;
@@ -323,7 +359,22 @@ private:
 };
 }  // namespace
 
+PreparedModule PrepareModule(const std::filesystem::path& output, const std::filesystem::path& moduleFile,
+                             const std::filesystem::path& configuration, const std::filesystem::path& copyName) {
+    PreparedModule module;
+    module.Source = moduleFile;
+    module.Copy = PrepareRunFolder(output, moduleFile, configuration, copyName);
+    module.Configuration = ReadModuleConfiguration(module.Copy, ReadKeysOfModuleFile(module.Copy));
+    module.Host = std::make_unique<HostModule>(PathText(module.Copy));
+    return module;
+}
+
+RunRecord RunScenario(const Scenario& scenario, PreparedModule& module, const RunSettings& settings) {
+    return Simulation(scenario, module, settings).Run();
+}
+
 RunRecord RunScenario(const Scenario& scenario, const RunSettings& settings) {
-    return Simulation(scenario, settings).Run();
+    PreparedModule module = PrepareModule(settings.Output, settings.Module, scenario.Configuration, settings.CopyName);
+    return RunScenario(scenario, module, settings);
 }
 }  // namespace simulator

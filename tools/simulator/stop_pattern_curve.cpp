@@ -1,14 +1,23 @@
 #include "tools/simulator/stop_pattern_curve.hpp"
 
-#include "protection/pattern.hpp"
-
 namespace simulator {
-double AllowedSpeed(std::span<const PatternPoint> track, double remainingDistance, double targetSpeed) {
-    // The protection's own pattern, activated with the stop point remainingDistance ahead.
+namespace {
+Pattern::TableType TableOf(std::span<const PatternPoint> track) {
     Pattern::Track points;
     for (const auto& point : track) points.emplace_back(point.Distance, point.Speed);
-    Pattern pattern(Pattern::TableType{std::move(points)});
-    pattern.Create(0.0, remainingDistance, targetSpeed);
-    return pattern.IndicatedVelocity();
+    return Pattern::TableType{std::move(points)};
+}
+}  // namespace
+
+StopPatternLookup::StopPatternLookup(std::span<const PatternPoint> track) : _pattern(TableOf(track)) {}
+
+double StopPatternLookup::AllowedSpeed(double remainingDistance, double targetSpeed) {
+    // The protection's own pattern, activated with the stop point remainingDistance ahead.
+    _pattern.Create(0.0, remainingDistance, targetSpeed);
+    return _pattern.IndicatedVelocity();
+}
+
+double AllowedSpeed(std::span<const PatternPoint> track, double remainingDistance, double targetSpeed) {
+    return StopPatternLookup(track).AllowedSpeed(remainingDistance, targetSpeed);
 }
 }  // namespace simulator

@@ -3,6 +3,8 @@
 // the protection behaviour does it, since the module does not report it.
 #include <span>
 
+#include "protection/pattern.hpp"
+
 namespace simulator {
 struct PatternPoint {
     double Distance = 0;  // m to the stop point
@@ -15,4 +17,14 @@ struct PatternPoint {
 // gives the speed; beyond the last point its speed stands. The track must hold
 // at least one point.
 double AllowedSpeed(std::span<const PatternPoint> track, double remainingDistance, double targetSpeed = 0.0);
+
+// The same for many distances of one track, the protection's pattern built once.
+class StopPatternLookup {
+public:
+    explicit StopPatternLookup(std::span<const PatternPoint> track);
+    double AllowedSpeed(double remainingDistance, double targetSpeed = 0.0);
+
+private:
+    Pattern _pattern;
+};
 }  // namespace simulator

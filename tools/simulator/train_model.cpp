@@ -16,9 +16,10 @@ TrainModel::TrainModel(const TrainModelSpec& spec, const AtsVehicleSpec& vehicle
 
 double TrainModel::BrakeDeceleration(int32_t brake) const {
     if (brake <= 0) return 0;
-    if (brake > _vehicle.BrakeNotches || _spec.Deceleration.empty()) return _spec.EmergencyDeceleration;
+    if (brake > _vehicle.BrakeNotches || _spec.Deceleration.empty())
+        return _spec.EmergencyDeceleration * _spec.DecelerationFactor;
     size_t notch = std::min(static_cast<size_t>(brake), _spec.Deceleration.size());
-    return _spec.Deceleration[notch - 1];
+    return _spec.Deceleration[notch - 1] * _spec.DecelerationFactor;
 }
 
 double TrainModel::TractionAcceleration(int32_t power) const {

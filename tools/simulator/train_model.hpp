@@ -21,7 +21,7 @@ public:
     double Gradient() const { return _gradient; }
     void SetGradient(double perMille) { _gradient = perMille; }
 
-    // Deceleration of a brake position in km/h/s (0 when released).
+    // Deceleration of a brake position in km/h/s (0 when released), the deceleration factor applied.
     double BrakeDeceleration(int32_t brake) const;
     // Acceleration of a power notch in km/h/s (0 for notch 0).
     double TractionAcceleration(int32_t power) const;

@@ -26,10 +26,11 @@ struct CheckUsageError : std::runtime_error {
 // without extension): "MyAts-check".
 std::string CheckerOf(const std::string& moduleName);
 
-// `<module folder> [--module <module file>] [--strict]`: checks the folder for
-// module and writes the report to out. --module naming a module of another name
-// checks it as module renamed, and the report says which checker knows that
-// module's own keys. Returns the exit status: 0, or 1 for errors (strict: also
+// `<module folder> [--module <module file>] [--strict] [--verbose]`: checks the
+// folder for module and writes the report to out; a folder holding Recorder.txt
+// as a recorder folder, with the module it names. --module naming a module of
+// another name checks it as module renamed, its unread keys as warnings, and
+// the report says which checker knows that module's own keys. Returns the exit status: 0, or 1 for errors (strict: also
 // warnings). Throws CheckUsageError for a bad command line, std::runtime_error
 // for a folder that does not exist.
 int RunCheckCommand(const std::vector<std::string>& arguments, const CheckedModule& module, std::ostream& out);

@@ -14,6 +14,14 @@ struct CheckOptions {
     std::string ModuleFileName = "SfAts.dll";
     // Warnings count as errors.
     bool Strict = false;
+    // The registry is the module's own, so the check knows every key it reads:
+    // a key it does not read, or one before the first section, is an error.
+    // False for a module file of another name than the checker's (its own
+    // behaviours may read keys the registry does not know): then those are
+    // warnings.
+    bool KnowsTheModulesKeys = true;
+    // The report shows the module's own log lines of the Load too.
+    bool Verbose = false;
 };
 
 // Loads the module in-process with the folder as its directory (the module file

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.hpp"
 #include "platform/module_location.hpp"
 #include "module/module_behaviours.hpp"
 #include "tools/command_line/command_help.hpp"
@@ -46,7 +47,7 @@ constexpr int ExitError = 2;   // bad command line, scenario or recording error,
 const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--as <file name>] [--out <folder>] [--quiet]\n"
-    "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
+    "  sfats-sim check <module folder> [--module <module file>] [--strict] [--verbose]\n"
     "  sfats-sim replay <recording> [--module <module file>] [--configuration <folder>] [--out <folder>] [--quiet]\n"
     "  sfats-sim sweep <sweep file> [--module <module file>] [--out <folder>] [--jobs <n>]\n"
     "  sfats-sim suggest-table --deceleration <km/h/s> [--margin <m>] [--reaction <s>] [--step <m>]\n"
@@ -65,9 +66,11 @@ const char* const Usage =
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
     "       the default section's; default SfAts.dll). It knows the keys of the shipped module's\n"
-    "       behaviours: a module built with sfats_add_module has its own checker beside it,\n"
-    "       <module>-check (MyAts-check), which knows its keys. Exits with 1 on errors, with\n"
-    "       --strict also on warnings.\n"
+    "       behaviours; those of another module are not known, so keys it may not read are\n"
+    "       warnings, and a module built with sfats_add_module has its own checker beside it,\n"
+    "       <module>-check (MyAts-check), which knows its keys. --verbose shows the module's own\n"
+    "       log lines too. A folder with Recorder.txt is checked as a recorder folder, with the\n"
+    "       module it names. Exits with 1 on errors, with --strict also on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
     "       and compares the module's results with the recorded ones: the first difference and a\n"
@@ -193,6 +196,7 @@ int Replay(const std::vector<std::string>& arguments) {
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
     std::cout << "Differences: " << PathText(differences) << "\n";
+    if (result.ModuleLog && fs::exists(*result.ModuleLog)) std::cout << "Log:      " << PathText(*result.ModuleLog) << "\n";
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;
 }

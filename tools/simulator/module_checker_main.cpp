@@ -18,7 +18,7 @@ const std::string Program = simulator::CheckerOf(Module);
 
 std::string Usage() {
     return "Usage:\n"
-           "  " + Program + " <module folder> [--module <module file>] [--strict]\n"
+           "  " + Program + " <module folder> [--module <module file>] [--strict] [--verbose]\n"
            "  " + Program + " --help | --version\n"
            "\n"
            "Checks the folder's PluginParameters.txt and stop-pattern table for the module " + Module + ".dll as\n"

@@ -6,10 +6,12 @@
 // system as written, the file capped at MaximumSize bytes. Without the key no
 // file is written.
 //
-// A program that runs the module for its own purposes (the checker, a replay)
-// sets the environment variable RedirectVariable: the log then goes to the
-// path it names instead (none when it is empty), so that the log of the
-// author's drive stays as it is.
+// A program that runs the module for its own purposes (the checker, a replay,
+// a simulator run) sets the environment variable RedirectVariable: the log then
+// goes to the path it names instead (none when it is empty), so that the log of
+// the author's drive stays as it is. With RedirectLevelVariable set too, the
+// program asks for the log itself: the file is written also without
+// LogFilePath, from the level that variable names, whatever LogLevel says.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@ struct AtsLogFile {
     // At most this many bytes; a last line says when later lines are dropped.
     static constexpr uint64_t MaximumSize = 1024 * 1024;
     static constexpr std::string_view RedirectVariable = "SFATS_LOG_FILE";
+    static constexpr std::string_view RedirectLevelVariable = "SFATS_LOG_LEVEL";
 
     // The settings of the default section, from the parsed parameters.
     static void Start(const AtsPluginParameters& parameters);
@@ -43,5 +46,8 @@ struct AtsLogFile {
 private:
     // LogFilePath's value, or where RedirectVariable sends the log instead.
     static std::string Destination(std::string_view path);
+    // Opens the log for the configured path and level (either may be missing),
+    // as a redirecting program asks.
+    static void OpenConfigured(const std::optional<std::string>& path, const std::optional<std::string>& level);
     static void Open(std::string_view path, std::optional<std::string_view> level);
 };

@@ -307,3 +307,43 @@ TEST(SimulationRun, AModuleThatCannotBeLoadedIsNamed) {
         EXPECT_NE(std::string(error.what()).find("not_a_module.dll"), std::string::npos) << error.what();
     }
 }
+
+// With the module's log asked for, the timeline tells the module's own decision lines; it adds no guess
+// of its own about what a key does, whatever the lines show.
+TEST(SimulationRun, TheTimelineTellsTheModulesDecisionsInItsOwnWords) {
+    fs::path module = test_support::EnvironmentValue("SFATS_MODULE");
+    if (module.empty()) GTEST_SKIP() << "SFATS_MODULE is not set";
+    TemporaryFolder folder;
+    folder.Write("config/PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = table.csv\n");
+    folder.Write("config/table.csv", "0,0\n100,40\n");
+    // Lines A4 and E4 stay dead: S acknowledges nothing, B1 resets nothing.
+    folder.Write("config/run.scenario", Head + "[line]\nat 40.3 m beacon kind=Long\n"
+                                               "[driver]\nat 0 s reverser forward\nat 45 m hold S for 1 s\n"
+                                               "at 120 m tap B1\n[run]\nend = 15 s\n");
+    Scenario scenario = LoadScenario(folder.Root() / "config" / "run.scenario");
+    for (bool moduleLog : {true, false}) {
+        SCOPED_TRACE(moduleLog ? "with the module's log" : "without");
+        RunSettings settings{module, folder.Root() / "out"};
+        settings.ModuleLog = moduleLog;
+        RunRecord run = RunScenario(scenario, settings);
+        std::string told, driver;
+        for (const auto& event : run.Events) {
+            if (event.Text.rfind("module's log: ", 0) == 0) told += event.Text + "\n";
+            if (event.Text.rfind("driver: ", 0) == 0) driver += event.Text + "\n";
+        }
+        EXPECT_EQ(driver, "driver: reverser forward\ndriver: hold S for 1.00 s\ndriver: tap B1\n");
+        if (!moduleLog) {
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        EXPECT_NE(told.find("module's log: SfAts: EmergencyBrake: the warning of the Long beacon (type 0) at "),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find("so holding S acknowledged nothing"), std::string::npos) << told;
+        EXPECT_NE(told.find("module's log: SfAts: ResetRefused: B1 is pressed while line E4 (panel element 241) is "
+                            "dead: the emergency brake stays on"),
+                  std::string::npos)
+            << told;
+        EXPECT_TRUE(fs::exists(folder.Root() / "out" / "module.log"));
+    }
+}

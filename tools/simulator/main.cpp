@@ -158,6 +158,7 @@ int Run(const std::vector<std::string>& arguments) {
     RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule(), parsed.RunAs);
     settings.Module = module.File;
     settings.CopyName = parsed.RunAs;
+    settings.ModuleLog = true;
     settings.ModuleOrigin = module.Origin;
     settings.Notes = module.Notes;
     settings.Output = OutputFolder(parsed);

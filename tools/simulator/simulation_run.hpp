@@ -20,6 +20,10 @@ struct RunSettings {
     // The file name of the module's copy, whose default section the module
     // reads; empty: the module's own name with .dll (run_folder.hpp).
     std::filesystem::path CopyName;
+    // The module writes its log into <Output>/module.log from the Information
+    // lines up, and the timeline tells its decision lines. It works through the
+    // process's environment: never for runs on several threads at once.
+    bool ModuleLog = false;
 };
 
 // A module ready for runs: copied with its configuration into a run folder,

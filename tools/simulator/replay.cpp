@@ -123,6 +123,8 @@ public:
         if (!_ended && !_disposed)
             _result.Notes.push_back("the recording ends without Dispose: the host stopped without it, or the file was cut "
                                     "short after its last complete chunk");
+        // The module lets go of what it holds (its log file) before it is unloaded; all is compared by now.
+        if (!_disposed) _host->Dispose();
         for (size_t slot = 0; slot < SlotCount; ++slot)
             if (_slots[slot].Index) _result.Differences[*_slots[slot].Index].Stretches = _slots[slot].Stretches;
         return std::move(_result);

@@ -135,8 +135,16 @@ void AtsLogFile::Stop() noexcept {
 }
 
 void AtsLogFile::Start(const AtsPluginParameters& parameters) {
-    std::optional<std::string> path = parameters.FindParameter(PathKey);
-    std::optional<std::string> level = parameters.FindParameter(LevelKey);
+    PrepareConfigured(parameters.FindParameter(PathKey), parameters.FindParameter(LevelKey));
+}
+
+void AtsLogFile::PrepareConfigured(const std::optional<std::string>& path, const std::optional<std::string>& level) {
+    std::optional<std::string> redirected = platform::EnvironmentValue(RedirectVariable);
+    std::optional<std::string> redirectedLevel = platform::EnvironmentValue(RedirectLevelVariable);
+    if (redirected && redirectedLevel) {
+        Prepare(*redirected, *redirectedLevel);
+        return;
+    }
     if (path) Prepare(Destination(*path), level ? std::optional<std::string_view>(*level) : std::nullopt);
 }
 
@@ -160,7 +168,7 @@ void AtsLogFile::StartFromParameterText() noexcept {
             if (key == pathKey && !path) path = std::string(line.substr(equals + 1));
             if (key == levelKey && !level) level = std::string(line.substr(equals + 1));
         });
-        if (path) Prepare(Destination(*path), level ? std::optional<std::string_view>(*level) : std::nullopt);
+        PrepareConfigured(path, level);
     } catch (...) {
         // The text cannot be read (or not far enough): no key, no file.
     }

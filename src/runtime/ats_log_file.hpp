@@ -13,10 +13,12 @@
 // are left as they are, and Load goes on without the log. The previous log
 // is kept as "<name>.1".
 //
-// A program that runs the module for its own purposes (the checker, a replay)
-// sets the environment variable RedirectVariable: the log then goes to the
-// path it names instead (none when it is empty), so that the log of the
-// author's drive stays as it is.
+// A program that runs the module for its own purposes (the checker, a replay,
+// a simulator run) sets the environment variable RedirectVariable: the log then
+// goes to the path it names instead (none when it is empty), so that the log of
+// the author's drive stays as it is. With RedirectLevelVariable set too, the
+// program asks for the log itself: the file is written also without
+// LogFilePath, from the level that variable names, whatever LogLevel says.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@ struct AtsLogFile {
     // The first line of every log file begins so, followed by the module's path.
     static constexpr std::string_view FirstLine = "AtsLogFile: The log of the module ";
     static constexpr std::string_view RedirectVariable = "SFATS_LOG_FILE";
+    static constexpr std::string_view RedirectLevelVariable = "SFATS_LOG_LEVEL";
 
     // The settings of the default section, from the parsed parameters: the
     // lines of the level chosen are kept from now on, for the file that Open opens.
@@ -57,5 +60,8 @@ struct AtsLogFile {
 private:
     // LogFilePath's value, or where RedirectVariable sends the log instead.
     static std::string Destination(std::string_view path);
+    // Prepares the log for the configured path and level (either may be missing),
+    // as a redirecting program asks.
+    static void PrepareConfigured(const std::optional<std::string>& path, const std::optional<std::string>& level);
     static void Prepare(std::string_view path, std::optional<std::string_view> level);
 };

@@ -311,8 +311,9 @@ TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
     EXPECT_EQ(sameTimeline.find("difference from the recording"), std::string::npos);
 }
 
-// The replay tells a press of S or B1 that acts on nothing, from the panel the host passed in the next frame.
-TEST(Recorder, ReplayTellsAKeyPressedWhileItsLineIsDead) {
+// The replay tells what the module decided in the module's own words (its decision lines), and adds no
+// guess of its own about what a key does.
+TEST(Recorder, ReplayTellsTheModulesDecisionsInItsOwnWords) {
     VehicleFolder vehicle("Module = SfAts.dll\n");
     {
         Host host(vehicle.Recorder());
@@ -320,23 +321,27 @@ TEST(Recorder, ReplayTellsAKeyPressedWhileItsLineIsDead) {
         host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
         host.Module.Initialize(0);
         for (int i = 0; i < 130; ++i) host.Frame();
-        host.Module.KeyDown(0);  // line A4 dead
+        host.Module.SetBeaconData({0, 0, 600.0f, 0});  // a long-range beacon: the warning starts
         host.Frame();
-        host.Module.KeyUp(0);
-        host.Panel[242] = 1;
-        host.Module.KeyDown(0);  // line A4 live from this frame on
-        host.Module.KeyDown(3);  // line E4 dead
+        host.Module.KeyDown(3);  // B1 while line E4 is dead
+        host.Frame();
+        host.Module.KeyUp(3);
+        host.Module.KeyDown(0);  // S while line A4 is dead
         host.Frame();
         host.Module.Dispose();
     }
     TemporaryFolder out;
     simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
-    std::vector<std::string> presses;
+    std::vector<std::string> told;
     for (const auto& event : result.Run.Events)
-        if (event.Text.rfind("driver: press", 0) == 0) presses.push_back(event.Text);
-    EXPECT_EQ(presses, (std::vector<std::string>{"driver: press S (line A4 is not live: the key acknowledges nothing)",
-                                                 "driver: press S",
-                                                 "driver: press B1 (line E4 is not live: the key resets nothing)"}));
+        if (event.Text.rfind("driver: press", 0) == 0 || event.Text.rfind("module's log: ", 0) == 0)
+            told.push_back(event.Text);
+    EXPECT_EQ(told, (std::vector<std::string>{"driver: press B1",
+                                              "module's log: SfAts: ResetRefused: B1 is pressed while line E4 (panel "
+                                              "element 241) is dead: the warning stays on",
+                                              "driver: press S"}));
+    ASSERT_TRUE(result.ModuleLog);
+    EXPECT_EQ(result.ModuleLog->filename(), "module.log");
 }
 
 // --configuration: a copy of the recorded module inside a copy of the folder

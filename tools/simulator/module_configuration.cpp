@@ -147,10 +147,19 @@ std::vector<std::string> KnownNames() {
 std::vector<ReadKey> ShippedReadKeys(const std::filesystem::path& moduleFile) {
     std::vector<ReadKey> keys;
     std::string section = platform::ToLowerUser(PathText(moduleFile.filename()));
-    for (const auto& name : KnownNames()) keys.push_back({section, platform::ToLowerUser(name)});
+    for (const auto& name : KnownNames()) keys.push_back({section, platform::ToLowerUser(name), name});
     return keys;
 }
 
+}  // namespace
+
+std::optional<std::vector<ReadKey>> ReadKeysOfModuleFile(const std::filesystem::path& moduleFile) {
+    std::string name = PathText(moduleFile.filename());
+    if (platform::FoldCase(name) == platform::FoldCase(ModuleCopyName)) return std::nullopt;
+    return std::vector<ReadKey>{{platform::ToLowerUser(name), {}, {}}};
+}
+
+namespace {
 // The parameter file line by line: encoding, lines that set nothing, keys and
 // sections that nobody reads. Gives findings about a key its line and the key
 // as written.

@@ -52,7 +52,9 @@ Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::strin
     // it: a long one is read once, not once per track.
     std::unordered_map<const char*, double> longKeys;
     for (int32_t trackIndex = 0; trackIndex < table.Length(); ++trackIndex) {
-        for (const auto& [key, value] : table[trackIndex].Pairs()) {
+        for (const auto& pair : table[trackIndex].Pairs()) {
+            const auto& key = pair.first;
+            const auto& value = pair.second;
             auto row = [&] { return file + ": Row " + platform::Abbreviated(key); };
             double distance;
             if (key.size() <= 64) {

@@ -77,7 +77,7 @@ std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters,
 void CheckElements(ModuleConfiguration& configuration, const std::vector<ConfiguredNumber>& numbers,
                    const char* table, const ParameterFileLines& lines) {
     for (const auto& number : numbers) {
-        if (number.Number < 0 || number.Number > 255)
+        if (number.Number < 0 || number.Number >= AtsArrayLength)
             AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
                        std::string(table) + "." + number.Name + " is set to " + std::to_string(number.Number) +
                            ", outside the host's array (0 to 255)");

@@ -21,7 +21,8 @@ if(NOT count EQUAL 16)
   message(FATAL_ERROR "${SFATS_HOST_INTERFACE}: ${count} rows instead of 16")
 endif()
 
-set(SFATS_EXPORT_FILES ${PROJECT_BINARY_DIR}/export_files)
+# Cached, as SFATS_MODULE_DIR, so that sfats_add_module works from any folder.
+set(SFATS_EXPORT_FILES ${PROJECT_BINARY_DIR}/export_files CACHE INTERNAL "")
 set(def "EXPORTS\n")
 set(ordinal 1)
 foreach(name IN LISTS SFATS_EXPORTS)

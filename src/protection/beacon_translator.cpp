@@ -23,7 +23,12 @@ void BeaconTranslator::AddBeaconTypeIndex(std::vector<BeaconTable>& beaconMap, i
     beaconMap.push_back(BeaconTable{beaconTypeIndex, beaconIndex, receivedAction});
 }
 
-void BeaconTranslator::Dispatch(const AtsBeaconData& beaconData) const {
-    for (const auto& row : _beaconMap)
-        if (row.BeaconIndex == beaconData.Type) row.ReceivedAction(row, beaconData);
+bool BeaconTranslator::Dispatch(const AtsBeaconData& beaconData) const {
+    bool handled = false;
+    for (const auto& row : _beaconMap) {
+        if (row.BeaconIndex != beaconData.Type) continue;
+        row.ReceivedAction(row, beaconData);
+        handled = true;
+    }
+    return handled;
 }

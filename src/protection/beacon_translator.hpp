@@ -52,8 +52,9 @@ public:
     // the default when the parameter is missing (with an Information line) or empty.
     static void AddBeaconTypeIndex(std::vector<BeaconTable>& beaconMap, int32_t beaconTypeIndex,
                                    std::string_view keyName, const BeaconReceivedAction& receivedAction);
-    // Calls the handler of every row whose host number is the beacon's type, in map order.
-    void Dispatch(const AtsBeaconData& beaconData) const;
+    // Calls the handler of every row whose host number is the beacon's type, in
+    // map order; false when no row has it.
+    bool Dispatch(const AtsBeaconData& beaconData) const;
 
     const std::vector<BeaconTable>& BeaconMap() const { return _beaconMap; }
 

@@ -121,9 +121,11 @@ void SfAts::Update() {
 
 template <class IoArray> void SfAts::Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound) {
     ReadInputs(environment, panel);
-    SLogic.Update();
+    SLogic.Update(environment.DeltaTime());
     SnLogic.Update();
     if (SLogic.OutApplyBrake()) {
+        if (SLogic.Unacknowledged()) [[unlikely]]
+            TellUnacknowledged();
         AtsControlHandle& handle = *environment.ControlHandle();
         handle.SetBrakePosition(handle.EmergencyBrake());
         handle.SetTractionPosition(0);
@@ -133,8 +135,13 @@ template <class IoArray> void SfAts::Update(AtsSimulationEnvironment& environmen
 
 template <class IoArray> void SfAts::ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel) {
     using namespace AtsSimulationEnvironmentExtensions;
+    // The reset first: the others are then set after its rare call.
+    SLogic.InAtsReSw = false;
+    if (IsPressedKey(environment, AtsKey::B1)) [[unlikely]] {
+        SLogic.InAtsReSw = _lineE4.Read(panel) != 0;
+        if (!SLogic.InAtsReSw) TellResetRefused(environment);
+    }
     SLogic.InAtsCPb = IsPressedKey(environment, AtsKey::S);
-    SLogic.InAtsReSw = IsPressedKey(environment, AtsKey::B1) && _lineE4.Read(panel) != 0;
     SLogic.InAtsWrPb = IsTriggeredKey(environment, AtsKey::A1);
     SLogic.InA4 = _lineA4.Read(panel) != 0;
 }
@@ -149,36 +156,118 @@ void SfAts::WriteOutputs(const AtsSimulationEnvironment& environment, IoArray& p
     Chime.Update(sound, environment);
 }
 
+void SfAts::OnBeaconDataReceived(AtsBeaconData beaconData) {
+    if (BeaconTranslation.Dispatch(beaconData)) return;
+    ProtectionDecision decision;
+    decision.What = ProtectionDecision::Kind::NoBeaconKind;
+    decision.Beacon = beaconData;
+    decision.Location = AtsSimulationEnvironment::Instance()->CurrentStates().Location();
+    Tell(decision);
+}
+
 void SfAts::ReceiveBeacon(const BeaconTable& beaconTable, const AtsBeaconData& beaconData) {
-    bool justInitialized = AtsSimulationEnvironment::Instance()->WasJustInitialized();
+    ProtectionDecision decision = Decide(beaconTable, beaconData);
+    if (decision.What == ProtectionDecision::Kind::Warning) _warning = decision;
+    Tell(decision);
+}
+
+ProtectionDecision SfAts::Decide(const BeaconTable& beaconTable, const AtsBeaconData& beaconData) {
+    using Kind = ProtectionDecision::Kind;
+    const AtsSimulationEnvironment& environment = *AtsSimulationEnvironment::Instance();
+    bool justInitialized = environment.WasJustInitialized();
     bool signalZero = beaconData.Signal == 0;
+    ProtectionDecision decision;
+    decision.BeaconKind = beaconTable.BeaconTypeIndex;
+    decision.Beacon = beaconData;
+    decision.Location = environment.CurrentStates().Location();
+    auto compared = [&decision](const ProtectionComparison& comparison, Kind reached, Kind notReached) {
+        decision.Value = comparison.Value;
+        decision.Limit = comparison.Limit;
+        decision.What = comparison.Reached ? reached : notReached;
+    };
+    auto guarded = [&](bool needsSignalZero) {
+        if (justInitialized) decision.What = Kind::IgnoredJustInitialized;
+        else if (needsSignalZero && !signalZero) decision.What = Kind::IgnoredSignal;
+        else return false;
+        return true;
+    };
     switch (beaconTable.BeaconTypeIndex) {
         case BeaconTypes::Long:
-            if (!justInitialized && signalZero) SLogic.ReceiveS();
+            if (guarded(true)) break;
+            SLogic.ReceiveS();
+            decision.What = Kind::Warning;
             break;
         case BeaconTypes::Short:
-            if (!justInitialized && signalZero) SnLogic.ReceiveSn(SLogic);
+            if (guarded(true)) break;
+            SnLogic.ReceiveSn(SLogic);
+            decision.What = Kind::Stop;
             break;
         case BeaconTypes::SpeedLimitBySignal:
-            if (!justInitialized && signalZero) StLogic.ReceiveScs(beaconData, SLogic);
+            if (guarded(true)) break;
+            compared(StLogic.ReceiveScs(beaconData, SLogic), Kind::Stop, Kind::NotReached);
             break;
         case BeaconTypes::SpeedLimitImmediately:
-            if (!justInitialized) SnLogic.ReceiveSc(beaconData, SLogic);
+            if (guarded(false)) break;
+            compared(SnLogic.ReceiveSc(beaconData, SLogic), Kind::Stop, Kind::NotReached);
             break;
         case BeaconTypes::SpeedLimitByPoint:
-            if (!justInitialized) SLogic.ReceiveSForSpeedLimit(beaconData);
+            if (guarded(false)) break;
+            compared(SLogic.ReceiveSForSpeedLimit(beaconData), Kind::Warning, Kind::NotReached);
             break;
         case BeaconTypes::IllegalDeparturePreventionTimerStart:
             SnLogic.StartIllegalDeparturePrevention();
+            decision.What = Kind::TimerStarted;
             break;
         case BeaconTypes::IllegalDeparturePrevention:
-            if (!justInitialized && signalZero) SnLogic.ReceiveSnForIllegalDeparture(beaconData, SLogic);
+            if (guarded(true)) break;
+            compared(SnLogic.ReceiveSnForIllegalDeparture(beaconData, SLogic), Kind::Stop, Kind::WithinTime);
             break;
         case BeaconTypes::InitializationMode:
             // Integer division truncates toward zero: Optional 200 to 299.
-            if (beaconData.Optional / 100 == 2) SLogic.SkipInitialization();
+            if (beaconData.Optional / 100 == 2) {
+                SLogic.SkipInitialization();
+                decision.What = Kind::StartUpSkipped;
+            } else {
+                decision.What = Kind::NoEffect;
+            }
             break;
         default:
+            decision.What = Kind::NoEffect;
             break;
     }
+    return decision;
+}
+
+void SfAts::Tell(const ProtectionDecision& decision) {
+    if (decision.Logged() && AtsDebug::Passes(LogLevelType::Information)) {
+        std::vector<int32_t> numbers;
+        if (decision.What == ProtectionDecision::Kind::NoBeaconKind)
+            for (const auto& row : BeaconTranslation.BeaconMap()) numbers.push_back(row.BeaconIndex);
+        AtsDebug::Log(decision.LogText(numbers), LogLevelType::Information);
+    }
+    if (DecisionObserver) DecisionObserver(decision);
+}
+
+void SfAts::TellUnacknowledged() {
+    SLogic.ClearUnacknowledged();
+    ProtectionDecision decision = _warning;
+    decision.What = ProtectionDecision::Kind::Unacknowledged;
+    decision.Value = SLogic.URTimer();
+    decision.Limit = TypeSController::AcknowledgementTime;
+    decision.LineLive = SLogic.LineA4LiveDuringWarning();
+    decision.KeyHeld = SLogic.KeySHeldDuringWarning();
+    decision.LineElement = _lineA4.Index();
+    Tell(decision);
+}
+
+void SfAts::TellResetRefused(const AtsSimulationEnvironment& environment) {
+    // Once per press, and only while there is something to reset.
+    if (!AtsSimulationEnvironmentExtensions::IsTriggeredKey(environment, AtsKey::B1) || !(SLogic.EmR() || SLogic.UR()))
+        return;
+    ProtectionDecision decision;
+    decision.What = ProtectionDecision::Kind::ResetRefused;
+    decision.Location = environment.CurrentStates().Location();
+    decision.LineElement = _lineE4.Index();
+    decision.Braking = SLogic.EmR();
+    Tell(decision);
 }

@@ -3,9 +3,12 @@
 // extensions. Every frame it feeds the S controller from keys and panel lines,
 // applies the emergency brake while the controller demands it, and writes its
 // lamps and sounds; every beacon goes through the translator to ReceiveBeacon.
+#include <functional>
+
 #include "protection/beacon_translator.hpp"
 #include "protection/continuous_warning_chime.hpp"
 #include "protection/io_element.hpp"
+#include "protection/protection_decision.hpp"
 #include "protection/type_s_controller.hpp"
 #include "protection/type_sn_controller.hpp"
 #include "protection/type_st_controller.hpp"
@@ -25,11 +28,15 @@ public:
     void OnHornBlew(AtsHornType) override {}
     void OnControlHandleMoved(int32_t, ControlHandleType) override {}
     void OnSignalChanged(int32_t) override {}
-    void OnBeaconDataReceived(AtsBeaconData beaconData) override { BeaconTranslation.Dispatch(beaconData); }
+    void OnBeaconDataReceived(AtsBeaconData beaconData) override;
     void Update() override;
 
     // The handler of every row of the beacon map.
     void ReceiveBeacon(const BeaconTable& beaconTable, const AtsBeaconData& beaconData);
+
+    // Takes every decision as it is made (ProtectionDecision), when set; the
+    // log names those that brake or refuse either way.
+    std::function<void(const ProtectionDecision&)> DecisionObserver;
 
     TypeSController SLogic;
     TypeSNController SnLogic;
@@ -39,6 +46,14 @@ public:
     ContinuousWarningChime Chime;
 
 private:
+    // Acts on the controllers for one beacon row, after its guards, and returns what was decided.
+    ProtectionDecision Decide(const BeaconTable& beaconTable, const AtsBeaconData& beaconData);
+    // Logs a decision that brakes or refuses, and hands every one to the observer.
+    void Tell(const ProtectionDecision& decision);
+    // The frame's rare events, out of its way.
+    [[gnu::cold, gnu::noinline]] void TellUnacknowledged();
+    [[gnu::cold, gnu::noinline]] void TellResetRefused(const AtsSimulationEnvironment& environment);
+
     // A frame's keys and panel lines into the S controller, and its lamps and
     // sounds out of it: on AtsIoArray (each element checked where it is used)
     // or on UncheckedIoArray.
@@ -56,4 +71,6 @@ private:
     // a frame whose arrays hold them needs no check at each element.
     int32_t _lastPanelIndex = -1;
     int32_t _lastSoundIndex = -1;
+    // The decision that started the current warning: which beacon, where.
+    ProtectionDecision _warning;
 };

@@ -9,6 +9,7 @@ void TypeSController::Initialize() {
     _bpR = false;
     _uR = false;
     _emR = false;
+    _unacknowledged = false;
 }
 
 void TypeSController::ReceiveS() {
@@ -16,14 +17,18 @@ void TypeSController::ReceiveS() {
     _bpR = true;
     _uR = true;
     _urTimer = 0.0;
+    _a4Live = false;
+    _sHeld = false;
 }
 
-void TypeSController::ReceiveSForSpeedLimit(const AtsBeaconData& beaconData) {
+ProtectionComparison TypeSController::ReceiveSForSpeedLimit(const AtsBeaconData& beaconData) {
     float speed = AtsSimulationEnvironment::Instance()->CurrentStates().AbsoluteVelocityFromDeltaLocation();
     AtsDebug::LogInfo("TypeSController: ReceiveSForSpeedLimit: Limit: ", beaconData.Optional, "km/h, Actual: ", speed,
                       "km/h");
     // Reaching the limit counts; a NaN on either side compares false.
-    if (speed >= static_cast<float>(beaconData.Optional)) ReceiveS();
+    bool reached = speed >= static_cast<float>(beaconData.Optional);
+    if (reached) ReceiveS();
+    return {speed, static_cast<double>(beaconData.Optional), reached};
 }
 
 void TypeSController::RunImmediately() {

@@ -8,12 +8,17 @@ void TypeSNController::ReceiveSn(TypeSController& sLogic) {
     sLogic.RunImmediately();
 }
 
-void TypeSNController::ReceiveSc(const AtsBeaconData& beaconData, TypeSController& sLogic) {
+ProtectionComparison TypeSNController::ReceiveSc(const AtsBeaconData& beaconData, TypeSController& sLogic) {
     float speed = AtsSimulationEnvironment::Instance()->CurrentStates().AbsoluteVelocityFromDeltaLocation();
     AtsDebug::LogInfo("TypeSNController: ReceiveSc: Limit: ", beaconData.Optional, "km/h, Actual: ", speed, "km/h");
-    if (speed >= static_cast<float>(beaconData.Optional)) sLogic.RunImmediately();
+    bool reached = speed >= static_cast<float>(beaconData.Optional);
+    if (reached) sLogic.RunImmediately();
+    return {speed, static_cast<double>(beaconData.Optional), reached};
 }
 
-void TypeSNController::ReceiveSnForIllegalDeparture(const AtsBeaconData& beaconData, TypeSController& sLogic) {
-    if (IllegalDeparturePrevention.Evaluate(beaconData)) sLogic.RunImmediately();
+ProtectionComparison TypeSNController::ReceiveSnForIllegalDeparture(const AtsBeaconData& beaconData,
+                                                                   TypeSController& sLogic) {
+    bool exceeded = IllegalDeparturePrevention.Evaluate(beaconData);
+    if (exceeded) sLogic.RunImmediately();
+    return {IllegalDeparturePrevention.CurrentTime(), static_cast<double>(beaconData.Optional), exceeded};
 }

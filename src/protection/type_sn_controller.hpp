@@ -11,10 +11,11 @@ public:
 
     void ReceiveSn(TypeSController& sLogic);
     // Optional is the limit in km/h.
-    void ReceiveSc(const AtsBeaconData& beaconData, TypeSController& sLogic);
+    ProtectionComparison ReceiveSc(const AtsBeaconData& beaconData, TypeSController& sLogic);
     void StartIllegalDeparturePrevention() { IllegalDeparturePrevention.Start(); }
     // Optional is the time in ms the train may take since the timer-start beacon.
-    void ReceiveSnForIllegalDeparture(const AtsBeaconData& beaconData, TypeSController& sLogic);
+    // The comparison: the time gathered against the time allowed (ms).
+    ProtectionComparison ReceiveSnForIllegalDeparture(const AtsBeaconData& beaconData, TypeSController& sLogic);
 
     void Update() { IllegalDeparturePrevention.Update(); }
 

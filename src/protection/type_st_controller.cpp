@@ -6,12 +6,14 @@
 TypeSTController::TypeSTController()
     : StopPattern(AtsSimulationEnvironment::Instance()->PluginParameters().GetParameterAsString(StopPatternTablePathKey)) {}
 
-void TypeSTController::ReceiveScs(const AtsBeaconData& beaconData, TypeSController& sLogic) {
+ProtectionComparison TypeSTController::ReceiveScs(const AtsBeaconData& beaconData, TypeSController& sLogic) {
     const AtsSimulationStates& states = AtsSimulationEnvironment::Instance()->CurrentStates();
     StopPattern.Create(states.Location(), static_cast<double>(beaconData.Distance), 0.0);
     float limit = StopPattern.IndicatedVelocityF();
     float speed = states.AbsoluteVelocityFromDeltaLocation();
-    if (speed >= limit) sLogic.RunImmediately();
+    bool reached = speed >= limit;
+    if (reached) sLogic.RunImmediately();
     AtsDebug::LogInfo("TypeSTController: ReceiveScs: Limit: ", limit, "km/h, Actual: ", speed, "km/h");
     StopPattern.Reset();
+    return {speed, limit, reached};
 }

@@ -17,7 +17,7 @@ public:
 
     void Initialize() { StopPattern.Reset(); }
     // Distance is the distance to the stop point in m.
-    void ReceiveScs(const AtsBeaconData& beaconData, TypeSController& sLogic);
+    ProtectionComparison ReceiveScs(const AtsBeaconData& beaconData, TypeSController& sLogic);
 
     Pattern StopPattern;
 };

@@ -7,6 +7,7 @@
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_plugin_parameters.hpp"
 #include "parameter_files/ats_storage.hpp"
+#include "platform/environment.hpp"
 #include "platform/fault_report.hpp"
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
@@ -88,7 +89,7 @@ void AtsLogFile::Stop() noexcept {
 void AtsLogFile::Start(const AtsPluginParameters& parameters) {
     std::optional<std::string> path = parameters.FindParameter(PathKey);
     std::optional<std::string> level = parameters.FindParameter(LevelKey);
-    if (path) Open(*path, level ? std::optional<std::string_view>(*level) : std::nullopt);
+    if (path) Open(Destination(*path), level ? std::optional<std::string_view>(*level) : std::nullopt);
 }
 
 void AtsLogFile::StartFromParameterText() noexcept {
@@ -111,10 +112,15 @@ void AtsLogFile::StartFromParameterText() noexcept {
             if (key == pathKey && !path) path = std::string(line.substr(equals + 1));
             if (key == levelKey && !level) level = std::string(line.substr(equals + 1));
         });
-        if (path) Open(*path, level ? std::optional<std::string_view>(*level) : std::nullopt);
+        if (path) Open(Destination(*path), level ? std::optional<std::string_view>(*level) : std::nullopt);
     } catch (...) {
         // The text cannot be read (or not far enough): no key, no file.
     }
+}
+
+std::string AtsLogFile::Destination(std::string_view path) {
+    if (std::optional<std::string> redirected = platform::EnvironmentValue(RedirectVariable)) return *redirected;
+    return std::string(path);
 }
 
 void AtsLogFile::Open(std::string_view path, std::optional<std::string_view> levelText) {

@@ -5,6 +5,11 @@
 // level "LogLevel" names (Error by default) upward: one line each, handed to the
 // system as written, the file capped at MaximumSize bytes. Without the key no
 // file is written.
+//
+// A program that runs the module for its own purposes (the checker, a replay)
+// sets the environment variable RedirectVariable: the log then goes to the
+// path it names instead (none when it is empty), so that the log of the
+// author's drive stays as it is.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +24,7 @@ struct AtsLogFile {
     static constexpr std::string_view LevelKey = "LogLevel";
     // At most this many bytes; a last line says when later lines are dropped.
     static constexpr uint64_t MaximumSize = 1024 * 1024;
+    static constexpr std::string_view RedirectVariable = "SFATS_LOG_FILE";
 
     // The settings of the default section, from the parsed parameters.
     static void Start(const AtsPluginParameters& parameters);
@@ -35,5 +41,7 @@ struct AtsLogFile {
     static std::optional<LogLevelType> LevelNamed(std::string_view value);
 
 private:
+    // LogFilePath's value, or where RedirectVariable sends the log instead.
+    static std::string Destination(std::string_view path);
     static void Open(std::string_view path, std::optional<std::string_view> level);
 };

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "module_fixture.hpp"
+#include "platform/environment.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "tools/driver/scratch_module.hpp"
 
 using namespace module_test;
@@ -112,4 +114,95 @@ TEST(ModuleLogFile, TheLevelChoosesTheLinesAndWithoutTheKeyNoFileIsWritten) {
     EXPECT_EQ(host.Frame().Brake, 9);
     m.Dispose();
     EXPECT_EQ(Names(scratch.Directory()), before);
+}
+
+namespace {
+// The Information lines of the file that begin with prefix.
+std::vector<std::string> LinesStarting(const std::filesystem::path& log, std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const auto& line : LinesOf(log))
+        if (line.starts_with(prefix)) found.push_back(line);
+    return found;
+}
+}  // namespace
+
+// Each decision that brakes or refuses leaves one line, with its reason, in the
+// file of the module as the host loads it. The host leaves lines A4 and E4 dead.
+TEST(ModuleLogFile, BrakesAndRefusalsLeaveTheirLineWithTheReason) {
+    ScratchModule scratch(ModulePath("SFATS_MODULE"), {});
+    const std::filesystem::path log = scratch.Directory() / "sfats.log";
+    scratch.Write("stop_pattern.txt", Table);
+    scratch.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
+                                          "LogFilePath = sfats.log\nLogLevel = Information\n");
+    Host host(test_support::Utf8Of(scratch.Path()));
+    HostModule& m = host.Module;
+    struct Case {
+        const char* name;
+        AtsBeaconData beacon;
+        bool pressReset;
+        std::string line;  // the one SfAts line of the drive
+    };
+    const Case cases[] = {
+        {"an unacknowledged warning", {0, 0, 0.0f, 0}, false,
+         "Information: SfAts: EmergencyBrake: the warning of the Long beacon (type 0) at 0 m was not acknowledged "
+         "within 5000 ms; line A4 (panel element 242) was never live during the warning: it may be dead, and then "
+         "the S key acknowledges nothing; the reset is B1 while line E4 is live"},
+        {"a reset with line E4 dead", {0, 0, 0.0f, 0}, true,
+         "Information: SfAts: ResetRefused: B1 is pressed while line E4 (panel element 241) is dead: the emergency "
+         "brake stays on"},
+        {"a beacon type no kind answers to", {7, 0, 0.0f, 0}, false,
+         "Information: SfAts: UnknownBeacon: the beacon type 7 at 0 m matches no beacon kind, so it has no effect "
+         "(the kinds answer to 0, 1, 50, 55, 56, 60, 61, 25)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.Load();
+        m.SetVehicleSpec({8, 5, 2, 7, 6});
+        m.Initialize(0);
+        for (int i = 0; i < 150; ++i) host.Frame();  // past the start-up
+        m.SetBeaconData(c.beacon);
+        for (int i = 0; i < 300; ++i) host.Frame();  // 6 s: the warning times out
+        if (c.pressReset) {
+            m.KeyDown(static_cast<int32_t>(AtsKey::B1));
+            for (int i = 0; i < 20; ++i) host.Frame();  // held: still one line
+            EXPECT_EQ(host.Frame().Brake, 9);
+            m.KeyUp(static_cast<int32_t>(AtsKey::B1));
+        }
+        std::vector<std::string> lines = LinesStarting(log, "Information: SfAts: ");
+        if (c.pressReset) lines = LinesStarting(log, "Information: SfAts: ResetRefused");
+        EXPECT_EQ(lines, std::vector<std::string>{c.line});
+        m.Dispose();
+    }
+}
+
+// A program that runs the module for itself sends the log elsewhere (or
+// nowhere): the file of the author's drive stays as it is.
+TEST(ModuleLogFile, TheRedirectionLeavesTheFileOfTheDriveAlone) {
+    ScratchModule scratch(ModulePath("SFATS_MODULE"), {});
+    scratch.Write("stop_pattern.txt", Table);
+    scratch.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
+                                          "LogFilePath = sfats.log\nLogLevel = Information\n");
+    const std::string drive = "Information: Called: Dispose()\r\n";
+    scratch.Write("sfats.log", drive);
+    Host host(test_support::Utf8Of(scratch.Path()));
+    const std::filesystem::path elsewhere = scratch.Directory() / "elsewhere.log";
+    struct Case {
+        const char* name;
+        std::string destination;
+        bool written;
+    };
+    const Case cases[] = {{"to another file", test_support::Utf8Of(elsewhere), true}, {"nowhere", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(elsewhere);
+        platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, c.destination);
+        host.Module.Load();
+        host.Module.SetBeaconData({7, 0, 0.0f, 0});
+        host.Module.Dispose();
+        platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, std::nullopt);
+        std::ifstream in(scratch.Directory() / "sfats.log", std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), drive);
+        EXPECT_EQ(std::filesystem::exists(elsewhere), c.written);
+        if (c.written) EXPECT_EQ(LinesStarting(elsewhere, "Information: SfAts: UnknownBeacon").size(), 1u);
+    }
 }

@@ -203,7 +203,9 @@ TEST(SfAts, KindsSharingANumberActInDeclarationOrder) {
          "Long = 55\n",
          Beacon(55, 0, 0.0f, 0),
          {"TypeSController: Called: ReceiveLong()", "TypeSNController: ReceiveSc: Limit: 0km/h, Actual: 0km/h",
-          "TypeSController: Called: RunImmediately()"}},
+          "TypeSController: Called: RunImmediately()",
+          "SfAts: EmergencyBrake: SpeedLimitImmediately beacon (type 55) at 137.4219 m: speed 0 km/h has reached the "
+          "limit of 0 km/h"}},
         {"the point check on Long's number",
          "SpeedLimitByPoint = 0\n",
          Beacon(0, 0, 0.0f, 5),
@@ -214,11 +216,14 @@ TEST(SfAts, KindsSharingANumberActInDeclarationOrder) {
          Beacon(60, 0, 0.0f, -1),
          {"IllegalDeparturePreventSystem: Called: Start()",
           "IllegalDeparturePreventSystem: Evaluate: Timer: -1, CurrentTime: 0",
-          "TypeSController: Called: RunImmediately()"}},
-        {"the old number of a moved kind does nothing",
+          "TypeSController: Called: RunImmediately()",
+          "SfAts: EmergencyBrake: IllegalDeparturePrevention beacon (type 60) at 137.4219 m: 0 ms have passed since "
+          "the timer start, more than the -1 ms allowed"}},
+        {"the old number of a moved kind does nothing, and the log says so",
          "Long = 7\n",
          Beacon(0),
-         {}},
+         {"SfAts: UnknownBeacon: the beacon type 0 at 137.4219 m matches no beacon kind, so it has no effect (the "
+          "kinds answer to 7, 1, 50, 55, 56, 60, 61, 25)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -237,29 +242,38 @@ TEST(SfAts, KindsSharingANumberActInDeclarationOrder) {
     }
 }
 
+// Each beacon's guards, as the controllers' log lines and the decision the
+// behaviour reports show them.
 TEST(SfAts, BeaconGuards) {
+    using Kind = ProtectionDecision::Kind;
     struct Case {
         const char* Name;
         bool BeforeFirstFrame;
         AtsBeaconData Beacon;
         bool Acts;
+        Kind Decision;
     };
     const Case cases[] = {
-        {"Long with a signal", false, Beacon(0, 1), false},
-        {"Short with a signal", false, Beacon(1, -1), false},
-        {"stop pattern with a signal", false, Beacon(50, 2, 100.0f), false},
-        {"departure check with a signal", false, Beacon(61, 1, 0.0f, -1), false},
-        {"point check with a signal", false, Beacon(56, 1, 0.0f, 0), true},
-        {"immediate check with a signal", false, Beacon(55, 1, 0.0f, 0), true},
-        {"timer start with a signal", false, Beacon(60, 1), true},
-        {"Long before the run's first frame", true, Beacon(0), false},
-        {"Short before the run's first frame", true, Beacon(1), false},
-        {"stop pattern before the run's first frame", true, Beacon(50), false},
-        {"immediate check before the run's first frame", true, Beacon(55), false},
-        {"point check before the run's first frame", true, Beacon(56), false},
-        {"departure check before the run's first frame", true, Beacon(61, 0, 0.0f, -1), false},
-        {"timer start before the run's first frame", true, Beacon(60), true},
-        {"a number no kind carries", false, Beacon(2), false},
+        {"Long with a signal", false, Beacon(0, 1), false, Kind::IgnoredSignal},
+        {"Short with a signal", false, Beacon(1, -1), false, Kind::IgnoredSignal},
+        {"stop pattern with a signal", false, Beacon(50, 2, 100.0f), false, Kind::IgnoredSignal},
+        {"departure check with a signal", false, Beacon(61, 1, 0.0f, -1), false, Kind::IgnoredSignal},
+        {"point check with a signal", false, Beacon(56, 1, 0.0f, 0), true, Kind::Warning},
+        {"immediate check with a signal", false, Beacon(55, 1, 0.0f, 0), true, Kind::Stop},
+        {"immediate check below its limit", false, Beacon(55, 0, 0.0f, 10), true, Kind::NotReached},
+        {"departure check within its time", false, Beacon(61, 0, 0.0f, 10), true, Kind::WithinTime},
+        {"timer start with a signal", false, Beacon(60, 1), true, Kind::TimerStarted},
+        {"initialisation mode 250", false, Beacon(25, 0, 0.0f, 250), false, Kind::StartUpSkipped},
+        {"initialisation mode 150", false, Beacon(25, 0, 0.0f, 150), false, Kind::NoEffect},
+        {"Long before the run's first frame", true, Beacon(0), false, Kind::IgnoredJustInitialized},
+        {"Short before the run's first frame", true, Beacon(1), false, Kind::IgnoredJustInitialized},
+        {"stop pattern before the run's first frame", true, Beacon(50), false, Kind::IgnoredJustInitialized},
+        {"immediate check before the run's first frame", true, Beacon(55), false, Kind::IgnoredJustInitialized},
+        {"point check before the run's first frame", true, Beacon(56), false, Kind::IgnoredJustInitialized},
+        {"departure check before the run's first frame", true, Beacon(61, 0, 0.0f, -1), false,
+         Kind::IgnoredJustInitialized},
+        {"timer start before the run's first frame", true, Beacon(60), true, Kind::TimerStarted},
+        {"a number no kind carries", false, Beacon(2), false, Kind::NoBeaconKind},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -267,10 +281,15 @@ TEST(SfAts, BeaconGuards) {
         test_support::LogCapture log;
         FrameDriver driver(Registry);
         ASSERT_FALSE(AtsCore::IsFailSafe()) << LoadError(log);
+        std::vector<ProtectionDecision> decisions;
+        Behaviour().DecisionObserver = [&](const ProtectionDecision& decision) { decisions.push_back(decision); };
         if (!c.BeforeFirstFrame) driver.Repeat();
         log.Clear();
         AtsCore::SetBeaconData(c.Beacon);
-        EXPECT_EQ(log.Texts().size() > 1, c.Acts);
+        EXPECT_EQ(WithPrefix(log.Texts(), "Type").size() + WithPrefix(log.Texts(), "Illegal").size() > 0, c.Acts);
+        ASSERT_EQ(decisions.size(), 1u);
+        EXPECT_EQ(decisions[0].What, c.Decision);
+        EXPECT_EQ(decisions[0].Beacon.Type, c.Beacon.Type);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
 #include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/recorder_folder_check.hpp"
 
 using namespace simulator;
 using test_support::TemporaryFolder;
@@ -52,17 +53,18 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
 
     auto warnings = Texts(configuration, Finding::Level::Warning);
     auto errors = Texts(configuration, Finding::Level::Error);
-    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: PanelTypes.RedLamp and "
-                                    "PanelTypes.WhiteLamp share element 0: the module fails at Load"))
+    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: the panel elements RedLamp and "
+                                    "WhiteLamp share element 0: the module fails at Load"))
         << testing::PrintToString(errors);
-    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:4: [SfAts.dll] LineA4 = 300: PanelTypes.LineA4 is set to 300, "
-                                    "outside the host's array"))
+    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:4: [SfAts.dll] LineA4 = 300: the panel element LineA4 is set "
+                                    "to 300, outside the host's array"))
         << testing::PrintToString(errors);
     EXPECT_TRUE(AnyContains(warnings, "beacon kinds Long and SpeedLimitImmediately share the host number 55"));
-    EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:7: [SfAts.dll] Lnog: the module reads no key of this name, "
-                                      "so it keeps its default; did you mean 'Long'?"))
-        << testing::PrintToString(warnings);
-    EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:8: the module reads only the section [sfats.dll] (its file "
+    // A misspelt key leaves its kind at the built-in number: type-3 beacons do nothing in a drive.
+    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:7: [SfAts.dll] Lnog: the module reads no key of this name, "
+                                    "so it keeps its default; did you mean 'Long'?"))
+        << testing::PrintToString(errors);
+    EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:8: the module reads only the section [SfAts.dll] (its file "
                                       "name); the section [SfAts.so] is ignored"));
     // Load fails at the first of the two: the table is read before the elements are named. The error
     // shows once, with the row's place.
@@ -72,7 +74,10 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
 
     std::string report = CheckReport(configuration);
     EXPECT_NE(report.find("RedLamp 0 (set) (not registered)"), std::string::npos) << report;
-    EXPECT_NE(report.find("AtsStorage: ReadText: Load: "), std::string::npos) << report;  // the module's own log
+    EXPECT_EQ(report.find("AtsStorage: ReadText: Load: "), std::string::npos) << report;  // the module's own log ...
+    CheckOptions verbose;
+    verbose.Verbose = true;
+    EXPECT_NE(CheckReport(configuration, verbose).find("AtsStorage: ReadText: Load: "), std::string::npos);  // ... with --verbose
 }
 
 TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
@@ -95,7 +100,7 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
         {"no default section", "[Other.dll]\nStStopPatternTablePath = p.csv\n", "0,0\n", true,
          "has no section [SfAts.dll]"},
         {"element outside the array", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nBell = 256\n", "0,0\n", true,
-         "SoundTypes.Bell is set to 256"},
+         "the sound element Bell is set to 256"},
         {"two sound elements on one number", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nChimeRight = 21\n", "0,0\n",
          true, "The sound elements 'ChimeLeft' and 'ChimeRight' are both on element 21"},
         {"table written far to near", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "800,110\n400,80\n0,0\n", true,
@@ -157,7 +162,8 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
         {"a lone word", std::string(Good) + "Long\n", "0,0\n", "PluginParameters.txt:3",
          "write `Long = <value>`, or make the line a comment with #", false},
         {"key before the first section", "WhiteLamp = 10\n" + std::string(Good), "0,0\n", "PluginParameters.txt:1",
-         "the key 'WhiteLamp' stands before the first section header, so the module drops it", false},
+         "the key 'WhiteLamp' stands before the first section header, so the module drops it; move it below "
+         "[SfAts.dll]", true},
         {"table row with a blank", std::string(Good), "0,0\n100,40\n300 68\n", "p.csv:3",
          "the row '300 68' holds two numbers without a comma (a blank between them): blanks vanish, so the module "
          "reads the distance 30068 without a speed and the row gives no point; write `300,68`", true},
@@ -273,13 +279,13 @@ TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
     EXPECT_FALSE(CheckFails(asShipped, {}));
     EXPECT_TRUE(CheckFails(asShipped, {"SfAts.dll", true}));
     EXPECT_NE(CheckReport(asShipped, {"SfAts.dll", true}).find("(strict: the warnings count as errors)"), std::string::npos);
-    EXPECT_NE(AllFindings(asShipped).find("PluginParameters.txt:1: the module reads only the section [sfats.dll]"),
+    EXPECT_NE(AllFindings(asShipped).find("PluginParameters.txt:1: the module reads only the section [SfAts.dll]"),
               std::string::npos);
 
     CheckOptions renamed{"MyAts.dll", false};
     ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), renamed);
     EXPECT_EQ(ModuleConfiguration::NumberOf(configuration.Beacons, "Long", -1), 7);
-    EXPECT_NE(AllFindings(configuration).find("PluginParameters.txt:4: the module reads only the section [myats.dll]"),
+    EXPECT_NE(AllFindings(configuration).find("PluginParameters.txt:4: the module reads only the section [MyAts.dll]"),
               std::string::npos)
         << AllFindings(configuration);
     EXPECT_NE(CheckReport(configuration, renamed).find("(read as MyAts.dll)"), std::string::npos);
@@ -292,7 +298,17 @@ TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
         std::string finding;  // empty: none
     };
     const Case cases[] = {
-        {"file and level", "LogFilePath = check.log\nLogLevel = Verbose\n", ""},
+        {"file and level", "LogFilePath = check.log\nLogLevel = Information\n", ""},
+        {"a file of the default level", "LogFilePath = check.log\n", ""},
+        {"Warning hides the Information lines", "LogFilePath = check.log\nLogLevel = Warning\n",
+         "PluginParameters.txt:4: [SfAts.dll] LogLevel = Warning: the log file gets no Information lines: it hides the "
+         "Information lines (why the train braked: SfAts: EmergencyBrake"},
+        {"Error hides the Warning lines too", "LogFilePath = check.log\nLogLevel = error\n",
+         "LogLevel = error: the log file gets only Error and Verbose lines: it hides the Information lines"},
+        {"Verbose hides even the errors", "LogFilePath = check.log\nLogLevel = Verbose\n",
+         "LogLevel = Verbose: Verbose ranks above Error (the levels go by their numbers: Information 0, Warning 1, "
+         "Error 2, Verbose 3), so the log file gets only Verbose lines, which the module does not write: it hides the "
+         "Error lines"},
         {"unknown level", "LogFilePath = check.log\nLogLevel = Debug\n",
          "PluginParameters.txt:4: [SfAts.dll] LogLevel = Debug: not a level the module knows"},
         {"level without a file", "LogLevel = Warning\n",
@@ -331,6 +347,115 @@ TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
     EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
 }
 
+// The mistakes that switch protection off without a sign in a drive are errors
+// for the module whose keys the check knows, warnings for another module.
+TEST(ConfigurationCheck, KeysTheModuleDoesNotReadAreErrorsWhereItsKeysAreKnown) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", "Long = 3\n" + std::string(Good) + "Lnog = 3\n");
+    folder.Write("p.csv", "0,0\n");
+    struct Case {
+        const char* name;
+        bool knowsKeys;
+        Finding::Level level;
+    };
+    const Case cases[] = {{"the shipped module", true, Finding::Level::Error},
+                          {"another module file", false, Finding::Level::Warning}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckOptions options;
+        options.KnowsTheModulesKeys = c.knowsKeys;
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), options);
+        std::vector<std::string> texts = Texts(configuration, c.level);
+        EXPECT_TRUE(AnyContains(texts, "PluginParameters.txt:1: the key 'Long' stands before the first section header"))
+            << AllFindings(configuration);
+        EXPECT_TRUE(AnyContains(texts, "PluginParameters.txt:4: [SfAts.dll] Lnog: the module reads no key of this name"))
+            << AllFindings(configuration);
+        EXPECT_EQ(CheckFails(configuration, options), c.knowsKeys);
+    }
+}
+
+TEST(ConfigurationCheck, AMissingFileNamesTheNearNameThatLiesThere) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // besides the parameter file
+        std::string parameterFile;       // its name
+        std::string hint;                // empty: none
+    };
+    const std::string parameters = "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n";
+    const Case cases[] = {
+        {"another extension", {"stop_pattern.csv"}, "PluginParameters.txt", "did you mean `stop_pattern.csv`?"},
+        {"a letter missing", {"stop_patern.txt"}, "PluginParameters.txt", "did you mean `stop_patern.txt`?"},
+        {"nothing near", {"speeds.csv"}, "PluginParameters.txt", ""},
+        {"a parameter file with an extension more", {"stop_pattern.txt"}, "PluginParameters.txt.txt",
+         "did you mean `PluginParameters.txt.txt`?"},
+        {"a parameter file misspelt", {"stop_pattern.txt"}, "PluginParameter.txt", "did you mean `PluginParameter.txt`?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        folder.Write(c.parameterFile, parameters);
+        for (const auto& file : c.files) folder.Write(file, "0,0\n");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        std::string all = AllFindings(configuration);
+        if (c.hint.empty()) EXPECT_EQ(all.find("did you mean `"), std::string::npos) << all;
+        else EXPECT_NE(all.find(c.hint), std::string::npos) << all;
+    }
+}
+
+TEST(ConfigurationCheck, TheReportPutsTheFindingsFirstAndNamesEachFilesEncoding) {
+    TemporaryFolder folder;
+    folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\nLnog = 3\n");
+    folder.Write("p.csv", "\xEF\xBB\xBF" "0,0\n100,40\n");
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    std::string report = CheckReport(configuration);
+    size_t findings = report.find("Findings:\n  error:   PluginParameters.txt:4: [SfAts.dll] Lnog: ");
+    size_t load = report.find("\nLoad:            accepted\n");
+    ASSERT_NE(findings, std::string::npos) << report;
+    ASSERT_NE(load, std::string::npos) << report;
+    EXPECT_LT(findings, load);
+    EXPECT_NE(report.find("File:            PluginParameters.txt, read as shift_jis (named in the header line)\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("File:            p.csv, read as UTF-8 (by its byte-order mark)\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Information: "), std::string::npos) << report;
+}
+
+TEST(ConfigurationCheck, AFolderWithRecorderTxtIsCheckedAsARecorderFolder) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> recorder;  // Recorder.txt, none for no file
+        bool moduleFound;
+        std::string finding;  // a part of the one finding; empty: none
+    };
+    const Case cases[] = {
+        {"no Recorder.txt: a module folder", std::nullopt, false, ""},
+        {"the module beside it", "Module = SfAts.dll\n", true, ""},
+        {"a module in another folder", "Module = plugin/SfAts.dll ; the protection\n", true, ""},
+        {"a misspelt key", "Module = SfAts.dll\nSizeLimt = 5\n",
+         true, "Recorder.txt:2: the recorder reads no key 'SizeLimt' (only Module, Recording and SizeLimit); did you mean 'SizeLimit'?"},
+        {"a missing module with a near name", "Module = SfAt.dll\n", false,
+         "that Recorder.txt names does not exist: the recorder brakes in every frame; did you mean `SfAts.dll`?"},
+        {"no module named", "Recording = r.sfrec\n", false,
+         "Recorder.txt: Recorder.txt: The key 'module' is missing: name the module to drive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        folder.Write("SfAts.dll", "");
+        folder.Write("plugin/SfAts.dll", "");
+        if (c.recorder) folder.Write("Recorder.txt", *c.recorder);
+        std::optional<RecorderFolder> recorder = CheckRecorderFolder(folder.Root());
+        ASSERT_EQ(recorder.has_value(), c.recorder.has_value());
+        if (!recorder) continue;
+        EXPECT_EQ(recorder->Module.has_value(), c.moduleFound);
+        std::string all;
+        for (const auto& finding : recorder->Findings) all += finding.Line() + "\n";
+        if (c.finding.empty()) EXPECT_EQ(all, "");
+        else EXPECT_NE(all.find(c.finding), std::string::npos) << all;
+        EXPECT_EQ(recorder->HasErrors(), !c.moduleFound);
+    }
+}
+
 namespace {
 // An author's behaviour, first in the registry and of higher priority, that takes panel element 0.
 class CabLampBehaviour : public AtsBehaviourBase {
@@ -353,6 +478,7 @@ TEST(ConfigurationCheck, AnElementThatAnotherBehaviourHoldsIsAnError) {
               "SfAts: PluginParameters.txt: The panel element 'WhiteLamp' is on element 0, which another behaviour "
               "holds ('CabLamp'); give 'WhiteLamp' a number of its own.");
     EXPECT_TRUE(CheckFails(configuration, options));
+    options.Verbose = true;  // the module's own log lines
     std::string report = CheckReport(configuration, options);
     EXPECT_NE(report.find("Warning: SfAts: Awake: PanelTypes.WhiteLamp: element 0 is not registered"), std::string::npos)
         << report;

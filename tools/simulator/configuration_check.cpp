@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/quiet_fault_report.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "tools/simulator/library_scope.hpp"
@@ -33,8 +34,12 @@ struct LoadResult {
 LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegistry registry) {
     LoadResult result;
     {
+        // A rejected Load is reported with the findings, not as the module's fault report before them.
+        platform::QuietFaultReport quiet;
         ModulePathScope modulePath(moduleFile);
         LogCollector log(result.LogLines);
+        // The lines are collected here; the log file of the author's drive stays as it is.
+        LogFileRedirection noLogFile{std::filesystem::path()};
         AtsCore::Load(registry);
         if (!AtsCore::IsFailSafe() && AtsSimulationEnvironment::Instance() != nullptr) {
             std::vector<ReadKey> keys;
@@ -61,6 +66,9 @@ ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, const
     configuration.LogLines = std::move(load.LogLines);
     for (Finding& finding : NumberConventionFindings(configuration)) configuration.Findings.push_back(std::move(finding));
     configuration.LoadError = load.Error;
+    if (options.KnowsTheModulesKeys)
+        for (Finding& finding : configuration.Findings)
+            if (finding.CanDisableProtection) finding.Severity = Finding::Level::Error;
     // Each finding once.
     std::vector<Finding> unique;
     for (auto& finding : configuration.Findings)
@@ -85,9 +93,16 @@ bool CheckFails(const ModuleConfiguration& configuration, const CheckOptions& op
 std::string CheckReport(const ModuleConfiguration& configuration, const CheckOptions& options) {
     std::string text = "Module folder: " + PathText(configuration.ModuleFile.parent_path()) + " (read as " +
                        PathText(configuration.ModuleFile.filename()) + ")\n";
-    text += "\nThe module's log at Load:\n";
-    for (const auto& line : configuration.LogLines) text += "  " + line + "\n";
+    size_t errors = 0, warnings = 0;
+    if (!configuration.Findings.empty()) text += "\nFindings:\n";
+    for (const auto& finding : configuration.Findings) {
+        bool error = finding.Severity == Finding::Level::Error;
+        (error ? errors : warnings) += 1;
+        text += std::string(error ? "  error:   " : "  warning: ") + finding.Line() + "\n";
+    }
     text += "\nLoad:            " + (configuration.LoadError ? "rejected: " + *configuration.LoadError : std::string("accepted")) + "\n";
+    for (const auto& file : configuration.Files)
+        text += "File:            " + file.Name + ", read as " + file.Encoding + "\n";
     text += "Panel elements:  " + Numbers(configuration.Panel) + "\n";
     text += "Sound elements:  " + Numbers(configuration.Sound) + "\n";
     text += "Beacon numbers:  " + Numbers(configuration.Beacons) + "\n";
@@ -103,12 +118,9 @@ std::string CheckReport(const ModuleConfiguration& configuration, const CheckOpt
         }
         text += "\n";
     }
-    size_t errors = 0, warnings = 0;
-    if (!configuration.Findings.empty()) text += "\nFindings:\n";
-    for (const auto& finding : configuration.Findings) {
-        bool error = finding.Severity == Finding::Level::Error;
-        (error ? errors : warnings) += 1;
-        text += std::string(error ? "  error:   " : "  warning: ") + finding.Line() + "\n";
+    if (options.Verbose) {
+        text += "\nThe module's log at Load:\n";
+        for (const auto& line : configuration.LogLines) text += "  " + line + "\n";
     }
     // A rejected Load counts once, also when the findings name its cause.
     if (errors == 0 && configuration.LoadError) errors = 1;

@@ -15,6 +15,13 @@ struct CheckOptions {
     // The behaviours Load creates: the shipped module's, or an author's own
     // (checked in their own tests or tool), whose keys then count as read.
     AtsBehaviourRegistry Registry = ModuleBehaviours();
+    // The registry is the module's own, so the check knows every key it reads:
+    // a key it does not read, or one before the first section, is an error.
+    // False for a module file whose behaviours the check does not load: then
+    // those are warnings.
+    bool KnowsTheModulesKeys = true;
+    // The report shows the module's own log lines of the Load too.
+    bool Verbose = false;
 };
 
 // Loads the module in-process with the folder as its directory (the module file

@@ -8,6 +8,7 @@
 #include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
 #include "platform/locale.hpp"
+#include "tools/simulator/near_names.hpp"
 
 namespace simulator {
 namespace {
@@ -54,21 +55,6 @@ bool IsNumber(std::string_view text) {
     }
 }
 
-size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The read key nearest to lowerKey (at most two edits away), spelt as declared where known.
 std::optional<std::string> NearestKey(const std::string& lowerKey, const std::string& section,
                                       const std::vector<ReadKey>& readKeys, const std::vector<std::string>& knownNames) {
@@ -109,9 +95,10 @@ bool Contains(const std::vector<ReadKey>& readKeys, const std::string& section, 
 }  // namespace
 
 ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, const std::string& fileName,
-                                     const std::string& defaultSection, const std::vector<ReadKey>& readKeys,
+                                     const std::string& defaultSectionName, const std::vector<ReadKey>& readKeys,
                                      const std::vector<std::string>& knownNames, std::vector<Finding>& findings) {
     ParameterFileLines result;
+    const std::string defaultSection = platform::ToLowerUser(defaultSectionName);
     std::optional<std::string> section;  // as written; none before the first header
     std::string lowerSection;
     std::map<std::string, int> sectionLines;            // lower-case name: first line
@@ -154,7 +141,7 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
             if (lowerSection == defaultSection) result.HasDefaultSection = true;
             else if (!Contains(readKeys, lowerSection, {}))
                 add(Finding::Level::Warning, line,
-                    "the module reads only the section [" + defaultSection + "] (its file name); the section [" +
+                    "the module reads only the section [" + defaultSectionName + "] (its file name); the section [" +
                         written + "] is ignored");
             continue;
         }
@@ -170,7 +157,8 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
         if (!section) {
             add(Finding::Level::Warning, line,
                 "the key '" + writtenKey + "' stands before the first section header, so the module drops it; "
-                "move it below [" + defaultSection + "]");
+                "move it below [" + defaultSectionName + "]");
+            findings.back().CanDisableProtection = true;
             continue;
         }
         if (lowerSection.empty()) continue;  // reported at the nameless header
@@ -194,6 +182,7 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
             if (auto nearest = NearestKey(lowerKey, lowerSection, readKeys, knownNames))
                 message += "; did you mean '" + *nearest + "'?";
             add(Finding::Level::Warning, line, message);
+            findings.back().CanDisableProtection = true;
         }
     }
     return result;

@@ -23,7 +23,8 @@ struct ParameterFileLines {
 };
 
 // Scans the text of the parameter file (its first line being file line
-// firstLine). defaultSection is the lower-case name of the default section;
+// firstLine). defaultSection is the name of the default section (the module
+// file's name);
 // keys and sections nobody asked for (not in readKeys) are reported, with the
 // nearest read key as the likely meant one.
 ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, const std::string& fileName,

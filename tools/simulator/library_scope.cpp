@@ -3,7 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/environment.hpp"
 #include "runtime/ats_debug.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_module.hpp"
 #include "tools/simulator/run_folder.hpp"
 
@@ -33,4 +35,11 @@ ModulePathScope::ModulePathScope(const std::filesystem::path& moduleFile) {
 }
 
 ModulePathScope::~ModulePathScope() { AtsModule::SetModulePath(std::nullopt); }
+
+LogFileRedirection::LogFileRedirection(const std::filesystem::path& destination)
+    : _before(platform::EnvironmentValue(AtsLogFile::RedirectVariable)) {
+    platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, PathText(destination));
+}
+
+LogFileRedirection::~LogFileRedirection() { platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, _before); }
 }  // namespace simulator

@@ -2,6 +2,7 @@
 // Scopes for running the module's library in-process: its module location and
 // its log, restored when the scope ends.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,19 @@ public:
     ~ModulePathScope();
     ModulePathScope(const ModulePathScope&) = delete;
     ModulePathScope& operator=(const ModulePathScope&) = delete;
+};
+// Sends the module's log file (when its configuration asks for one) to
+// destination instead, or nowhere with the empty path, while alive: the
+// module, in-process or loaded from its file, then leaves the log of the
+// author's own drive as it is.
+class LogFileRedirection {
+public:
+    explicit LogFileRedirection(const std::filesystem::path& destination);
+    ~LogFileRedirection();
+    LogFileRedirection(const LogFileRedirection&) = delete;
+    LogFileRedirection& operator=(const LogFileRedirection&) = delete;
+
+private:
+    std::optional<std::string> _before;
 };
 }  // namespace simulator

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.hpp"
 #include "platform/module_location.hpp"
 #include "tools/command_line/command_help.hpp"
 #include "tools/simulator/configuration_check.hpp"
+#include "tools/simulator/recorder_folder_check.hpp"
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
@@ -45,7 +47,7 @@ constexpr int ExitError = 2;   // bad command line, scenario or recording error,
 const char* const Usage =
     "Usage:\n"
     "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
-    "  sfats-sim check <module folder> [--module <module file>] [--strict]\n"
+    "  sfats-sim check <module folder> [--module <module file>] [--strict] [--verbose]\n"
     "  sfats-sim replay <recording> [--module <module file>] [--configuration <folder>] [--out <folder>] [--quiet]\n"
     "  sfats-sim sweep <sweep file> [--module <module file>] [--out <folder>] [--jobs <n>]\n"
     "  sfats-sim suggest-table --deceleration <km/h/s> [--margin <m>] [--reaction <s>] [--step <m>]\n"
@@ -61,8 +63,10 @@ const char* const Usage =
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
-    "       the default section's; default SfAts.dll). Exits with 1 on errors, with --strict also\n"
-    "       on warnings.\n"
+    "       the default section's; default SfAts.dll; the keys of another module are not known, so\n"
+    "       keys it may not read are warnings). --verbose shows the module's own log lines too. A\n"
+    "       folder with Recorder.txt is checked as a recorder folder, with the module it names.\n"
+    "       Exits with 1 on errors, with --strict also on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
     "       and compares the module's results with the recorded ones: the first difference and a\n"
@@ -180,6 +184,7 @@ int Replay(const std::vector<std::string>& arguments) {
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
     std::cout << "Differences: " << PathText(differences) << "\n";
+    if (result.ModuleLog && fs::exists(*result.ModuleLog)) std::cout << "Log:      " << PathText(*result.ModuleLog) << "\n";
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;
 }
@@ -284,14 +289,20 @@ int SuggestTable(const std::vector<std::string>& arguments) {
 int Check(const std::vector<std::string>& arguments) {
     std::optional<fs::path> folder;
     CheckOptions options;
+    bool moduleNamed = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--strict") {
             options.Strict = true;
+        } else if (argument == "--verbose") {
+            options.Verbose = true;
         } else if (argument == "--module") {
             if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
             options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
+            moduleNamed = true;
             if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
+            // Another module's behaviours are not the ones the check loads.
+            options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
         } else if (!argument.empty() && argument[0] == '-') {
             throw UsageError("unknown option " + argument);
         } else if (folder) {
@@ -302,6 +313,24 @@ int Check(const std::vector<std::string>& arguments) {
     }
     if (!folder) throw UsageError("check needs exactly one module folder");
     if (!fs::is_directory(*folder)) throw std::runtime_error("The module folder does not exist: " + PathText(*folder));
+    // A recorder folder: Recorder.txt first, then the module it names, in its own folder.
+    std::optional<RecorderFolder> recorder = moduleNamed ? std::nullopt : CheckRecorderFolder(*folder);
+    if (recorder) {
+        std::cout << RecorderReport(*recorder);
+        bool recorderFails = recorder->HasErrors() || (options.Strict && !recorder->Findings.empty());
+        if (!recorder->Module) {
+            std::cout << "Result: the recorder's module cannot be checked\n";
+            return ExitFailed;
+        }
+        options.ModuleFileName = PathText(recorder->Module->filename());
+        options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
+        ModuleConfiguration configuration = CheckModuleFolder(recorder->Module->parent_path(), options);
+        std::cout << CheckReport(configuration, options);
+        if (!recorder->Findings.empty())
+            std::cout << "        and " << recorder->Findings.size() << " finding"
+                      << (recorder->Findings.size() == 1 ? "" : "s") << " in Recorder.txt (above)\n";
+        return recorderFails || CheckFails(configuration, options) ? ExitFailed : ExitPassed;
+    }
     ModuleConfiguration configuration = CheckModuleFolder(*folder, options);
     std::cout << CheckReport(configuration, options);
     return CheckFails(configuration, options) ? ExitFailed : ExitPassed;

@@ -22,6 +22,7 @@
 #include "runtime/ats_module.hpp"
 #include "tools/simulator/configuration_lines.hpp"
 #include "tools/simulator/library_scope.hpp"
+#include "tools/simulator/near_names.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/text_encoding_hints.hpp"
 #include "tools/simulator/text_format.hpp"
@@ -74,21 +75,23 @@ std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters,
     return numbers;
 }
 
+// kind: "panel" or "sound".
 void CheckElements(ModuleConfiguration& configuration, const std::vector<ConfiguredNumber>& numbers,
-                   const char* table, const ParameterFileLines& lines) {
+                   const char* kind, const ParameterFileLines& lines) {
     for (const auto& number : numbers) {
         if (number.Number < 0 || number.Number >= AtsArrayLength)
             AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
-                       std::string(table) + "." + number.Name + " is set to " + std::to_string(number.Number) +
-                           ", outside the host's array (0 to 255)");
+                          "the " + std::string(kind) + " element " + number.Name + " is set to " +
+                              std::to_string(number.Number) + ", outside the host's array (0 to 255): the module "
+                              "fails at Load");
         if (!number.Registered) {
             std::string holder;
             for (const auto& other : numbers)
                 if (other.Registered && other.Number == number.Number) holder = other.Name;
             AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
-                       std::string(table) + "." + number.Name + " and " + table + "." + holder + " share element " +
-                           std::to_string(number.Number) + ": the module fails at Load, since each element needs a "
-                           "number of its own");
+                          "the " + std::string(kind) + " elements " + number.Name + " and " + holder + " share element " +
+                              std::to_string(number.Number) + ": the module fails at Load, since each element needs a "
+                              "number of its own");
         }
     }
 }
@@ -106,6 +109,12 @@ void CheckBeacons(ModuleConfiguration& configuration) {
     }
 }
 constexpr std::string_view StopPatternKey = "StStopPatternTablePath";
+
+// "; did you mean `stop_pattern.csv`?" for a missing file when a near name lies in its folder.
+std::string DidYouMean(const std::filesystem::path& folder, const std::string& name) {
+    std::optional<std::string> near = NearFileName(folder, name);
+    return near ? "; did you mean `" + *near + "`?" : std::string();
+}
 
 bool ExistingFile(const std::string& path) {
     try {
@@ -137,14 +146,15 @@ std::vector<ReadKey> ShippedReadKeys(const std::filesystem::path& moduleFile) {
 ParameterFileLines CheckParameterFile(ModuleConfiguration& configuration, const std::vector<ReadKey>& readKeys) {
     const std::string fileName(AtsPluginParameters::PluginParametersFileName);
     std::string path = PathText(configuration.ModuleFile.parent_path() / fileName);
-    std::string defaultSection = platform::ToLowerUser(PathText(configuration.ModuleFile.filename()));
+    std::string defaultSection = PathText(configuration.ModuleFile.filename());
     if (!ExistingFile(path)) {
         AddFinding(configuration, Finding::Level::Warning,
                    "there is no PluginParameters.txt: every number keeps its built-in value, and the module fails "
-                   "at Load for want of StStopPatternTablePath");
+                   "at Load for want of StStopPatternTablePath" + DidYouMean(configuration.ModuleFile.parent_path(), fileName));
         return {};
     }
     TextFileLayout layout = CheckTextEncoding(path, fileName, configuration.Findings);
+    if (!layout.Encoding.empty()) configuration.Files.push_back({fileName, layout.Encoding});
     if (layout.Unreadable) return {};
     std::string text;
     try {
@@ -241,8 +251,10 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     TableFileLines rows;
     std::string tablePath = platform::NativePath(platform::IsPathRooted(*path) ? *path
                                                  : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path));
-    if (ExistingFile(tablePath)) {
+    bool tableExists = ExistingFile(tablePath);
+    if (tableExists) {
         TextFileLayout layout = CheckTextEncoding(tablePath, *path, configuration.Findings);
+        if (!layout.Encoding.empty()) configuration.Files.push_back({*path, layout.Encoding});
         if (!layout.Unreadable) {
             try {
                 rows = ScanTableFile(AtsStorage::ReadText(*path), layout.FirstBodyLine, *path, configuration.Findings);
@@ -271,8 +283,13 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
                 return;
             }
         }
+        std::string hint = ReplacementCharacterHint(message);
+        if (!tableExists) {
+            std::filesystem::path table = std::filesystem::path(std::u8string(tablePath.begin(), tablePath.end()));
+            hint += DidYouMean(table.parent_path(), PathText(table.filename()));
+        }
         AddKeyFinding(configuration, lines, Finding::Level::Error, StopPatternKey,
-                      "the stop-pattern table fails at Load: " + message + ReplacementCharacterHint(message));
+                      "the stop-pattern table fails at Load: " + message + hint);
         return;
     }
     for (const auto& [distance, speed] : pattern->Table().front()) configuration.StopPattern.push_back({distance, speed});
@@ -296,6 +313,28 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
                    "the stop-pattern table has " + std::to_string(pattern->Table().size()) +
                        " value columns; only the first one is used");
 }
+// What a LogLevel above Information keeps out of the log file; none for Information.
+std::optional<std::string> HiddenLines(std::optional<LogLevelType> level) {
+    const std::string information =
+        "the Information lines (why the train braked: SfAts: EmergencyBrake with the speed and the allowed speed, "
+        "or the warning left unacknowledged and line A4; SfAts: ResetRefused when line E4 is dead; SfAts: "
+        "UnknownBeacon; the checks at each beacon and the numbers read at Load)";
+    const std::string warning = "the Warning lines (a missing parameter file, a LogLevel the module does not know)";
+    const std::string advice = "; write `LogLevel = Information` to see them";
+    if (!level) return std::nullopt;
+    switch (*level) {
+        case LogLevelType::Warning: return "the log file gets no Information lines: it hides " + information + advice;
+        case LogLevelType::Error:
+            return "the log file gets only Error and Verbose lines: it hides " + information + ", and " + warning + advice;
+        case LogLevelType::Verbose:
+            return "Verbose ranks above Error (the levels go by their numbers: Information 0, Warning 1, Error 2, "
+                   "Verbose 3), so the log file gets only Verbose lines, which the module does not write: it hides "
+                   "the Error lines (why Load failed, a fault in a frame), " + warning + ", and " + information +
+                   "; the log stays almost empty" + advice;
+        default: return std::nullopt;
+    }
+}
+
 // The log file's keys: a level name the module does not know, a folder that does not exist.
 void CheckLogSettings(ModuleConfiguration& configuration, const AtsPluginParameters& parameters,
                       const ParameterFileLines& lines) {
@@ -307,7 +346,11 @@ void CheckLogSettings(ModuleConfiguration& configuration, const AtsPluginParamet
     if (level && (!path || path->empty()))
         AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::LevelKey,
                       "there is no LogFilePath, so the module writes no log file");
+    if (std::optional<std::string> hidden = HiddenLines(level ? AtsLogFile::LevelNamed(*level) : std::nullopt);
+        hidden && path && !path->empty())
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::LevelKey, *hidden);
     if (!path || path->empty()) return;
+    configuration.LogFilePath = *path;
     std::string resolved = platform::IsPathRooted(*path) ? *path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
     std::filesystem::path folder = std::filesystem::path(std::u8string(resolved.begin(), resolved.end())).parent_path();
     std::error_code error;
@@ -361,8 +404,8 @@ ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleF
             configuration.LoadError = error.what();
         }
     }
-    CheckElements(configuration, configuration.Panel, "PanelTypes", lines);
-    CheckElements(configuration, configuration.Sound, "SoundTypes", lines);
+    CheckElements(configuration, configuration.Panel, "panel", lines);
+    CheckElements(configuration, configuration.Sound, "sound", lines);
     CheckBeacons(configuration);
     return configuration;
 }

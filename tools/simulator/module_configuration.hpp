@@ -25,6 +25,10 @@ struct Finding {
     Level Severity = Level::Warning;
     std::string Text;
     std::string Where;  // "file:line" when the finding comes from a line of a file
+    // A mistake that can switch protection off without a sign in a drive (a
+    // key the module does not read, a key before the first section): an error
+    // when the check knows every key the module reads.
+    bool CanDisableProtection = false;
 
     // "file:line: text", or the text alone.
     std::string Line() const { return Where.empty() ? Text : Where + ": " + Text; }
@@ -38,6 +42,12 @@ struct ReadKey {
     std::string Key;
 };
 
+// A text file the module reads, and the encoding it is read in.
+struct FileRead {
+    std::string Name;      // as the configuration names it
+    std::string Encoding;  // for example "UTF-8 (no header line names an encoding)"
+};
+
 struct ModuleConfiguration {
     std::filesystem::path ModuleFile;   // the module file the folder is read for
     std::vector<std::string> LogLines;  // every line the library logged, with its level
@@ -46,7 +56,9 @@ struct ModuleConfiguration {
     std::vector<ConfiguredNumber> Sound;
     std::vector<ConfiguredNumber> Beacons;
     std::optional<std::string> StopPatternTablePath;
+    std::optional<std::string> LogFilePath;  // as written, when the default section names a log file
     std::vector<PatternPoint> StopPattern;  // track 0, in table order
+    std::vector<FileRead> Files;
     std::vector<Finding> Findings;
 
     // The number configured for a name, or fallback when the name is unknown.

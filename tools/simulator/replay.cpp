@@ -10,6 +10,7 @@
 #include "tools/host/host_module.hpp"
 #include "tools/recording/recording_reader.hpp"
 #include "tools/simulator/beacon_explanation.hpp"
+#include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/module_configuration.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_log.hpp"
@@ -100,6 +101,14 @@ public:
             run.Title = "Replayed with " + PathText(module) + "; recorded with " + recordedText;
         }
         run.Configuration = ReadModuleConfiguration(run.ModuleCopy);
+        // The log of the recorded drive stays as it is: the replay's goes into the output folder.
+        fs::path log;
+        if (run.Configuration.LogFilePath) {
+            std::string name(platform::LastPathComponent(*run.Configuration.LogFilePath));
+            log = settings.Output / fs::path(std::u8string(name.begin(), name.end()));
+            _result.ModuleLog = log;
+        }
+        _logRedirection.emplace(log);
         _panelNames = ElementNames(run.Configuration.Panel);
         _soundNames = ElementNames(run.Configuration.Sound);
         _host = std::make_unique<HostModule>(PathText(run.ModuleCopy));
@@ -385,6 +394,7 @@ private:
 
     recording::RecordingReader _reader;
     ReplayResult _result;
+    std::optional<LogFileRedirection> _logRedirection;  // outlives the module
     std::unique_ptr<HostModule> _host;
     std::optional<RunLog> _log;
     BeaconExplanation _explanation;

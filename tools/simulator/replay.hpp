@@ -55,6 +55,9 @@ struct ReplayResult {
     uint64_t OtherDifferences = 0;  // results of GetPluginVersion
     std::vector<OutputDifference> Differences;  // in the order they first differ
     std::vector<std::string> Notes;  // how the recording ends, when it ends early
+    // Where the replayed module wrote its log file, when its configuration asks
+    // for one: in the output folder, so that the log of the recorded drive stays.
+    std::optional<std::filesystem::path> ModuleLog;
 };
 
 // Throws recording::RecordingError for a damaged or unreadable recording and

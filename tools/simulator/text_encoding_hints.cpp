@@ -106,6 +106,7 @@ TextFileLayout CheckTextEncoding(const std::string& path, const std::string& sho
     platform::ByteOrderMark mark{};
     bool hasMark = platform::FindByteOrderMark(bytes, mark);
     std::string_view content = std::string_view(bytes).substr(hasMark ? mark.Length : 0);
+    layout.Encoding = "UTF-8 (no byte-order mark, no header line naming an encoding)";
     if (!hasMark) {
         if (std::optional<platform::UnicodeForm> form = LooksLikeUtf16(content)) {
             findings.push_back({Finding::Level::Error,
@@ -122,6 +123,8 @@ TextFileLayout CheckTextEncoding(const std::string& path, const std::string& sho
     bool header = !decoded.empty() && AtsStorage::IsHeaderLine(platform::ToLowerUser(firstLine));
     std::optional<std::string> name = header ? AtsStorage::HeaderEncodingName(firstLine) : std::nullopt;
     if (header) layout.FirstBodyLine = 2;
+    if (hasMark) layout.Encoding = std::string(FormName(mark.Form)) + " (by its byte-order mark)";
+    else if (name) layout.Encoding = *name + " (named in the header line)";
 
     if (hasMark) {
         if (name && !NameFitsForm(*name, mark.Form))

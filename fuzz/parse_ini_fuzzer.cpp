@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AtsIni ini = AtsParser::ParseIni(body, "fuzz\\file.ini");
         for (const auto& [name, section] : ini.SectionDictionary()) {
             fuzz::Require(!name.empty() && name.find_first_of("[|]") == std::string::npos, "section name");
-            fuzz::Require(&ini[name] == &section, "section lookup");
+            fuzz::Require(ini[name].Name() == section.Name() && ini[name].GetPairArray() == section.GetPairArray(),
+                          "section lookup");
             for (const auto& [key, value] : section.GetPairArray()) {
                 fuzz::Require(key.find_first_of("\t |\r\n") == std::string::npos, "key characters");
                 fuzz::Require(platform::LeadingWhiteSpaceLength(value) == 0, "value start");

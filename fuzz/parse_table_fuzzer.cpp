@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         AtsTable table = AtsParser::ParseTable(body, "fuzz.csv");
         for (int32_t t = 0; t < table.Length(); ++t) {
-            const AtsTable::Track& track = table[t];
+            const AtsTable::Track track = table[t];
             std::set<std::string> keys;
             for (int32_t i = 0; i < track.Length(); ++i) {
                 const auto& [key, value] = track[i];
                 fuzz::Require(!key.empty() && !value.empty(), "empty key or value");
-                fuzz::Require(keys.insert(key).second, "repeated key in a track");
+                fuzz::Require(keys.insert(std::string(key)).second, "repeated key in a track");
                 fuzz::Require(key.find(',') == std::string::npos && value.find(',') == std::string::npos, "comma");
                 fuzz::Require(track[key] == value, "key lookup");
             }

@@ -122,9 +122,29 @@ Outcome Canonical(std::string_view text, const platform::NumberFormat& format, s
     return Outcome::Ok;
 }
 
+// The common plain form, read directly: an optional "-", digits and at most
+// one "." followed by digits where "." is the settings' decimal separator.
+// Every such text means the same in the full syntax, which reads anything else
+// (and a plain text whose value lies outside the type's range).
+template <class Float> bool ParsePlain(std::string_view text, const platform::NumberFormat& format, Float& value) {
+    size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (IsDigit(text[i])) ++digits;
+        else if (text[i] == '.' && !point && digits > 0 && format.DecimalSeparator == ".") point = true;
+        else return false;
+    }
+    if (digits == 0 || text.back() == '.') return false;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && !std::isinf(value);
+}
+
 template <class Float>
 Float ParseFloat(std::string_view original, const platform::NumberFormat& format, std::string_view context,
                  std::string_view what) {
+    Float plainValue;
+    if (ParsePlain(original, format, plainValue)) return plainValue;
     std::string_view text = TrimWhiteSpace(original);
     if (text.empty()) Fail(false, original, context, "a number");
     // The settings' texts for infinity and not-a-number, and the invariant
@@ -157,8 +177,11 @@ Float ParseFloat(std::string_view original, const platform::NumberFormat& format
 }
 }  // namespace
 
-int32_t ParseInt32(std::string_view original, std::string_view context) {
-    const platform::NumberFormat format = platform::UserNumberFormat();
+int32_t ParseInt32(std::string_view text, std::string_view context) {
+    return ParseInt32WithFormat(text, platform::UserNumberFormat(), context);
+}
+
+int32_t ParseInt32WithFormat(std::string_view original, const platform::NumberFormat& format, std::string_view context) {
     std::string_view text = TrimWhiteSpace(original);
     bool negative = ConsumeSign(text, format);
     if (text.empty()) Fail(false, original, context, "a whole number");
@@ -183,6 +206,10 @@ float ParseFp32(std::string_view text, std::string_view context) {
 
 double ParseFp64(std::string_view text, std::string_view context) {
     return ParseFloat<double>(text, platform::UserNumberFormat(), context, "a double-precision number");
+}
+
+float ParseFp32WithFormat(std::string_view text, const platform::NumberFormat& format, std::string_view context) {
+    return ParseFloat<float>(text, format, context, "a single-precision number");
 }
 
 double ParseFp64WithFormat(std::string_view text, const platform::NumberFormat& format, std::string_view context) {

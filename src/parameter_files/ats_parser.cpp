@@ -1,6 +1,7 @@
 #include "parameter_files/ats_parser.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,16 +39,21 @@ size_t FindCommentStart(std::string_view line) {
 }  // namespace
 
 void AtsParser::Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine) {
+    ParseNumbered(body, 1, [&](std::string_view line, int32_t) { parseLine(line); });
+}
+
+void AtsParser::ParseNumbered(std::string_view body, int32_t firstLine,
+                              const std::function<void(std::string_view, int32_t)>& parseLine) {
     std::string cleaned;
     size_t position = 0;
-    while (position < body.size()) {
+    for (int32_t lineNumber = firstLine; position < body.size(); lineNumber += lineNumber < INT32_MAX ? 1 : 0) {
         size_t end = FindLineEnd(body, position);
         std::string_view line = body.substr(position, end == std::string_view::npos ? std::string_view::npos
                                                                                     : end - position);
         if (end == std::string_view::npos) position = body.size();
         else position = (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ? end + 2 : end + 1;
         Trim(line, cleaned);
-        if (!cleaned.empty()) parseLine(cleaned);
+        if (!cleaned.empty()) parseLine(cleaned, lineNumber);
     }
 }
 
@@ -80,18 +86,17 @@ AtsIni AtsParser::ParseIni(const std::string& path, const AtsReadFunction& readF
     return ParseIni(body, path);
 }
 
+// Names, keys and values go into one storage, which the sections view.
 AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
     const std::string pathText(path);
-    const auto sharedPath = std::make_shared<const std::string>(pathText);
     const std::string fileName(platform::LastPathComponent(pathText));
-    AtsIni::SectionMap sections;
+    auto storage = std::make_shared<AtsIni::Storage>();
+    storage->Reserve(body.size());  // cleaned lines are never longer
+    storage->StartSection({});      // the pairs before the first header
     std::string sectionName;
-    AtsIni::Section::PairMap pairs;
 
     auto closeSection = [&] {
-        if (sectionName.empty()) return;
-        AtsIni::Section section(sectionName, std::move(pairs), sharedPath);
-        if (!sections.try_emplace(section.Name(), std::move(section)).second)
+        if (!storage->CloseSection())
             throw InvalidArgumentError(fileName + ": The section '[" + platform::Abbreviated(sectionName) +
                                        "]' occurs more than once.");
     };
@@ -99,21 +104,21 @@ AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
     Parse(body, [&](std::string_view line) {
         if (line.front() == '[') {
             closeSection();
-            pairs = AtsIni::Section::PairMap();
             sectionName = SectionName(line);
+            storage->StartSection(sectionName);
             return;
         }
         size_t equals = line.find('=');
         // A line with neither a header nor a "=" holds no pair: skipped.
         if (equals == std::string_view::npos) return;
         std::string key = platform::ToLowerUser(line.substr(0, equals));
-        if (!pairs.TryAdd(key, std::string(line.substr(equals + 1))))
+        if (!storage->AddPair(key, line.substr(equals + 1)))
             throw InvalidArgumentError(fileName + ": The key '" + platform::Abbreviated(key) +
                                        "' occurs more than once in section '[" + platform::Abbreviated(sectionName) +
                                        "]'.");
     });
     closeSection();
-    return AtsIni(std::move(sections), pathText);
+    return AtsIni(std::move(storage), pathText);
 }
 
 AtsTable AtsParser::ParseTable(const std::string& path, const AtsReadFunction& readFunction) {
@@ -122,64 +127,59 @@ AtsTable AtsParser::ParseTable(const std::string& path, const AtsReadFunction& r
 }
 
 namespace {
-// A piece of the cleaned lines of a table, by position.
+using Row = AtsTable::Storage::Row;
+using Cell = AtsTable::Storage::Cell;
+
+// A value of a row by position in the cleaned lines.
 struct Span {
     uint32_t Start = 0;
     uint32_t Length = 0;
 };
 
-// One line of a table: its key, and the text after the key's "," (its values,
-// split at "," when used), or no values.
-struct Row {
-    Span Key;
-    Span Values;
-    bool HasValues = false;
-};
-
-std::string_view TextOf(const std::string& lines, Span span) {
-    return std::string_view(lines).substr(span.Start, span.Length);
+std::string_view KeyOf(const std::string& lines, const Row& row) {
+    return std::string_view(lines).substr(row.KeyStart, row.KeyLength);
 }
 
-// The row's values one by one, into cells (whose room is kept from row to row).
-void CellsOf(const std::string& lines, const Row& row, std::vector<Span>& cells) {
-    cells.clear();
-    if (!row.HasValues) return;
-    std::string_view text = TextOf(lines, row.Values);
-    size_t start = 0;
+// Calls take(index, value) for each value of the row, empty ones too.
+template <class Take> void ForEachValue(const std::string& lines, const Row& row, Take take) {
+    if (row.Length == row.KeyLength) return;  // no "," after the key: no values
+    std::string_view text = std::string_view(lines).substr(row.KeyStart, row.Length);
+    size_t start = row.KeyLength + 1, index = 0;
     for (;;) {
         size_t comma = text.find(',', start);
         size_t end = comma == std::string_view::npos ? text.size() : comma;
-        cells.push_back({static_cast<uint32_t>(row.Values.Start + start), static_cast<uint32_t>(end - start)});
+        take(index++, Span{static_cast<uint32_t>(row.KeyStart + start), static_cast<uint32_t>(end - start)});
         if (comma == std::string_view::npos) return;
         start = comma + 1;
     }
 }
 }  // namespace
 
-// The cleaned lines are kept one after another in one text, and rows refer to
-// them by position: while parsing, a table takes little more memory than its
-// text, however many (empty) cells its rows hold. Only the result holds
-// strings, one pair for each value that is not empty.
-AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
-    if (body.size() > UINT32_MAX)
+// The cleaned lines are kept one after another in one text, which the result
+// keeps too: rows and cells refer to it by position, so that the parse and the
+// table take a few bytes per row and per value besides the text, whatever the
+// length of the keys or the number of (empty) cells.
+AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path, int32_t firstLine) {
+    if (body.size() >= UINT32_MAX)
         throw InvalidOperationError("AtsParser: The table text is too large: " + std::string(path));
-    std::string lines;
-    lines.reserve(body.size());  // cleaned lines are never longer: positions stay valid
-    std::vector<Row> rows;
-    Parse(body, [&](std::string_view line) {
+    auto storage = std::make_shared<AtsTable::Storage>();
+    std::string& lines = storage->Text;
+    std::vector<Row>& rows = storage->Rows;
+    // Each cleaned line with a "\n" after it: never longer than the line and its line end.
+    lines.reserve(body.size() + 1);
+    ParseNumbered(body, firstLine, [&](std::string_view line, int32_t lineNumber) {
         size_t comma = line.find(',');
         if (comma == 0 || line.empty()) return;
         if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) > MaximumTableColumns)
             throw InvalidOperationError("AtsParser: A row has more than " + std::to_string(MaximumTableColumns) +
                                         " values: " + std::string(path));
-        auto start = static_cast<uint32_t>(lines.size());
-        lines.append(line);
         Row row;
-        row.Key = {start, static_cast<uint32_t>(comma == std::string_view::npos ? line.size() : comma)};
-        if (comma != std::string_view::npos) {
-            row.HasValues = true;
-            row.Values = {static_cast<uint32_t>(start + comma + 1), static_cast<uint32_t>(line.size() - comma - 1)};
-        }
+        row.KeyStart = static_cast<uint32_t>(lines.size());
+        row.KeyLength = static_cast<uint32_t>(comma == std::string_view::npos ? line.size() : comma);
+        row.Length = static_cast<uint32_t>(line.size());
+        row.Line = lineNumber;
+        lines.append(line);
+        lines += '\n';
         rows.push_back(row);
     });
     if (rows.empty()) {
@@ -188,58 +188,76 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path) {
     }
 
     // Rows of one key, in file order: the first keeps its place, the later ones
-    // merge into it (the shorter length; stored values win unless empty).
-    std::vector<uint32_t> order(rows.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return TextOf(lines, rows[a].Key) < TextOf(lines, rows[b].Key); });
+    // merge into it (the shorter length; stored values win unless empty). The
+    // first row of each key is found through a hash table of row numbers.
+    size_t slotCount = 16;
+    while (slotCount < rows.size() * 2) slotCount *= 2;
+    std::vector<uint32_t> slots(slotCount);  // a row's number + 1, or 0
     std::vector<bool> mergedAway(rows.size());
-    std::vector<std::pair<uint32_t, std::vector<Span>>> mergedCells;  // rows that took others in
-    for (size_t first = 0; first < order.size();) {
-        size_t last = first + 1;
-        std::string_view key = TextOf(lines, rows[order[first]].Key);
-        while (last < order.size() && TextOf(lines, rows[order[last]].Key) == key) ++last;
-        if (last - first > 1) {
-            std::vector<Span> stored, values;
-            CellsOf(lines, rows[order[first]], stored);
-            for (size_t other = first + 1; other < last; ++other) {
-                CellsOf(lines, rows[order[other]], values);
-                stored.resize(std::min(stored.size(), values.size()));
-                for (size_t i = 0; i < stored.size(); ++i)
-                    if (stored[i].Length == 0) stored[i] = values[i];
-                mergedAway[order[other]] = true;
-            }
-            mergedCells.emplace_back(order[first], std::move(stored));
+    // The values of rows that took others in, one after another; such a row's
+    // entry tells where its values stand and how many there are (merging only
+    // shortens them).
+    struct Merged {
+        uint32_t Start = 0;
+        uint32_t Count = 0;
+    };
+    std::vector<Span> mergedValues;
+    std::vector<Merged> merged;
+    std::vector<uint32_t> mergedOf;  // per row: its entry + 1, or 0; made at the first repeated key
+    for (uint32_t index = 0; index < rows.size(); ++index) {
+        std::string_view key = KeyOf(lines, rows[index]);
+        size_t slot = std::hash<std::string_view>{}(key) & (slotCount - 1);
+        while (slots[slot] != 0 && KeyOf(lines, rows[slots[slot] - 1]) != key) slot = (slot + 1) & (slotCount - 1);
+        if (slots[slot] == 0) {
+            slots[slot] = index + 1;
+            continue;
         }
-        first = last;
+        uint32_t first = slots[slot] - 1;
+        if (mergedOf.empty()) mergedOf.resize(rows.size());
+        if (mergedOf[first] == 0) {
+            Merged entry{static_cast<uint32_t>(mergedValues.size()), 0};
+            ForEachValue(lines, rows[first], [&](size_t, Span value) { mergedValues.push_back(value); });
+            entry.Count = static_cast<uint32_t>(mergedValues.size()) - entry.Start;
+            merged.push_back(entry);
+            mergedOf[first] = static_cast<uint32_t>(merged.size());
+        }
+        Merged& entry = merged[mergedOf[first] - 1];
+        Span* stored = mergedValues.data() + entry.Start;
+        uint32_t length = 0;
+        ForEachValue(lines, rows[index], [&](size_t i, Span value) {
+            if (i >= entry.Count) return;
+            if (stored[i].Length == 0) stored[i] = value;
+            length = static_cast<uint32_t>(i + 1);
+        });
+        entry.Count = length;
+        mergedAway[index] = true;
     }
-    std::sort(mergedCells.begin(), mergedCells.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Span> ownCells;
-    auto cellsOfRow = [&](uint32_t index) -> const std::vector<Span>& {
-        auto merged = std::lower_bound(mergedCells.begin(), mergedCells.end(), index,
-                                       [](const auto& entry, uint32_t wanted) { return entry.first < wanted; });
-        if (merged != mergedCells.end() && merged->first == index) return merged->second;
-        CellsOf(lines, rows[index], ownCells);
-        return ownCells;
+    slots = {};
+    // Calls take(index, value) for each value that the row holds after merging.
+    auto forEachMergedValue = [&](uint32_t index, auto take) {
+        if (mergedOf.empty() || mergedOf[index] == 0) return ForEachValue(lines, rows[index], take);
+        const Merged& entry = merged[mergedOf[index] - 1];
+        for (uint32_t i = 0; i < entry.Count; ++i) take(i, mergedValues[entry.Start + i]);
     };
 
-    std::vector<size_t> trackLengths;
+    // Cells track after track: count each track's, then put each in its place.
+    std::vector<uint32_t>& starts = storage->TrackStarts;
     for (uint32_t index = 0; index < rows.size(); ++index) {
         if (mergedAway[index]) continue;
-        const std::vector<Span>& cells = cellsOfRow(index);
-        if (cells.size() > trackLengths.size()) trackLengths.resize(cells.size());
-        for (size_t i = 0; i < cells.size(); ++i) trackLengths[i] += cells[i].Length == 0 ? 0 : 1;
+        forEachMergedValue(index, [&](size_t i, Span value) {
+            if (i + 1 >= starts.size()) starts.resize(i + 2);
+            if (value.Length != 0) ++starts[i + 1];
+        });
     }
-    std::vector<AtsTable::Track> tracks(trackLengths.size());
-    for (size_t i = 0; i < tracks.size(); ++i) tracks[i].Pairs().reserve(trackLengths[i]);
+    if (starts.empty()) starts.push_back(0);
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);  // each track's next cell
+    storage->Cells.resize(starts.back());
     for (uint32_t index = 0; index < rows.size(); ++index) {
         if (mergedAway[index]) continue;
-        const std::vector<Span>& cells = cellsOfRow(index);
-        std::string_view key = TextOf(lines, rows[index].Key);
-        for (size_t i = 0; i < cells.size(); ++i)
-            if (cells[i].Length != 0)
-                tracks[i].Pairs().emplace_back(std::string(key), std::string(TextOf(lines, cells[i])));
+        forEachMergedValue(index, [&](size_t i, Span value) {
+            if (value.Length != 0) storage->Cells[next[i]++] = Cell{index, value.Start};
+        });
     }
-    return AtsTable(std::move(tracks), std::string(path));
+    return AtsTable(std::move(storage), std::string(path));
 }

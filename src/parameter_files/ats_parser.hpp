@@ -2,6 +2,7 @@
 // Turns parameter text into INI data and tables. The parser never opens a
 // file: it takes the text, or a read function from path to text.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ struct AtsParser {
     // Calls parseLine with every line of body (lines end at CR, LF or CR LF)
     // that is not empty after cleaning.
     static void Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine);
+    // The same with the number of each line in the file, counted from
+    // firstLine for the first line of body.
+    static void ParseNumbered(std::string_view body, int32_t firstLine,
+                              const std::function<void(std::string_view, int32_t)>& parseLine);
 
     static AtsIni ParseIni(const std::string& path, const AtsReadFunction& readFunction);
     // InvalidArgumentError for a repeated section, or a repeated key in one section.
@@ -26,8 +31,9 @@ struct AtsParser {
 
     static AtsTable ParseTable(const std::string& path, const AtsReadFunction& readFunction);
     // InvalidOperationError when body holds no row, or a row with more than
-    // MaximumTableColumns values.
-    static AtsTable ParseTable(std::string_view body, std::string_view path = {});
+    // MaximumTableColumns values. firstLine is the number in the file of the
+    // first line of body (after a header line, 2), which the rows keep.
+    static AtsTable ParseTable(std::string_view body, std::string_view path = {}, int32_t firstLine = 1);
 
     // The section a cleaned header line (one that begins with "[") names:
     // without any "[", "|" and "]", lower-cased.

@@ -9,13 +9,19 @@
 #include <vector>
 
 #include "parameter_files/ats_ini.hpp"
+#include "platform/locale.hpp"
 
 class AtsPluginParameters {
 public:
     static constexpr std::string_view PluginParametersFileName = "PluginParameters.txt";
 
-    // Reads the file; a missing file gives a Warning line and no sections.
+    // Reads the file and the user's number conventions; a missing file gives a
+    // Warning line and no sections.
     AtsPluginParameters();
+
+    // The user's number conventions as read with the file: the getters read
+    // every number with them, and so may the behaviours.
+    const platform::NumberFormat& UserNumberFormat() const { return _numberFormat; }
 
     // An empty sectionName selects the default section (the module's file name).
     // Missing section or key: KeyNotFoundError; values that do not convert:
@@ -68,17 +74,24 @@ public:
     const std::vector<RequestedKey>& RequestedKeys() const { return _requestedKeys; }
 
 private:
-    void Record(std::string_view keyName, std::string_view sectionName) const;
+    // Notes the key as asked for; returns it lower-cased.
+    std::string Record(std::string_view keyName, std::string_view sectionName) const;
     static AtsIni Read();
-    const AtsIni::Section& SectionOf(std::string_view sectionName) const;
-    const std::string* FindValue(std::string_view keyName, std::string_view sectionName) const;
-    template <class Value, class Convert>
+    AtsIni::Section SectionOf(std::string_view sectionName) const;
+    std::optional<std::string_view> FindValue(std::string_view keyName, std::string_view sectionName) const;
+    template <class Value>
     Value ConvertOrDefault(std::string_view keyName, Value defaultValue, std::string_view sectionName,
-                           Convert convert) const;
+                           Value (*parse)(std::string_view, const platform::NumberFormat&, std::string_view)) const;
     std::string Context(std::string_view keyName, std::string_view sectionName) const;
-    template <class Value, class Convert>
-    std::vector<Value> ConvertArray(std::string_view keyName, std::string_view sectionName, Convert convert) const;
+    // parse(text, format, context) with the context built only on error.
+    template <class Value>
+    Value Convert(Value (*parse)(std::string_view, const platform::NumberFormat&, std::string_view),
+                  std::string_view text, std::string_view keyName, std::string_view sectionName) const;
+    template <class Value, class Parse>
+    std::vector<Value> ConvertArray(std::string_view keyName, std::string_view sectionName, Parse parse) const;
 
+    platform::NumberFormat _numberFormat;
     AtsIni _parametersBody;
+    std::string _defaultSectionName;  // lower case
     mutable std::vector<RequestedKey> _requestedKeys;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
+#include "platform/path_kind.hpp"
 #include "platform/text_encoding.hpp"
 #include "platform/unicode.hpp"
 #include "runtime/ats_debug.hpp"
@@ -56,7 +57,7 @@ std::optional<std::string> FirstLine(std::string_view bytes) {
 }
 
 // Both passes read the bytes of the one opening of the file.
-std::string DecodeText(const std::string& bytes, const std::string& resolved) {
+AtsStorage::Body DecodeText(const std::string& bytes, const std::string& resolved) {
     std::optional<std::string> firstLine = FirstLine(bytes);
     bool hasHeader = firstLine && AtsStorage::IsHeaderLine(platform::ToLowerUser(*firstLine));
     std::optional<platform::CharacterSet> characterSet;
@@ -75,8 +76,9 @@ std::string DecodeText(const std::string& bytes, const std::string& resolved) {
     std::string_view content = std::string_view(bytes).substr(markLength);
     std::string text = (markLength == 0 && characterSet) ? characterSet->DecodeToUtf8(content)
                                                          : platform::DecodeUnicode(content, form);
-    if (hasHeader) text.erase(0, FirstLineLength(text));
-    return text;
+    if (!hasHeader) return {std::move(text), 1};
+    text.erase(0, FirstLineLength(text));
+    return {std::move(text), 2};
 }
 }  // namespace
 
@@ -98,16 +100,26 @@ std::optional<std::string> AtsStorage::HeaderEncodingName(std::string_view line)
     return std::string(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
 }
 
-std::string AtsStorage::ReadText(const std::string& path) {
+std::string AtsStorage::ReadText(const std::string& path) { return ReadBody(path).Text; }
+
+AtsStorage::Body AtsStorage::ReadBody(const std::string& path) {
     std::string resolved = FullPath(path);
+    // What names no file reads as a missing file; a Warning line tells why
+    // when something else stands there. A path too long for the system is
+    // refused before the system is asked.
+    auto notThere = [&](platform::PathKind kind) {
+        if (!platform::PathKindText(kind).empty())
+            AtsDebug::LogWarning("AtsStorage: ", resolved, " ", platform::PathKindText(kind), ".");
+        return FileNotFoundError("AtsStorage: The file does not exist: " + resolved);
+    };
+    if (platform::IsPathTooLong(resolved)) throw notThere(platform::PathKind::TooLong);
     bool exists;
     try {
         exists = platform::IsExistingFile(resolved);
     } catch (const InvalidOperationError& error) {
         throw InvalidOperationError(std::string("AtsStorage: ") + error.what());
     }
-    if (!exists)
-        throw FileNotFoundError("AtsStorage: The file does not exist: " + resolved);
+    if (!exists) throw notThere(platform::KindOfPath(resolved));
     AtsDebug::LogInfo("AtsStorage: ReadText: Load: ", resolved);
     std::string bytes;
     try {

@@ -1,53 +1,85 @@
 #include "protection/pattern.hpp"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/ats_error.hpp"
+#include "platform/locale.hpp"
 #include "platform/unicode.hpp"
 
 namespace {
-// A table number; context names the file and the row. Not-a-number is refused
-// as well, since no distance or speed can compare with it.
-double Number(const std::string& text, const std::string& context) {
-    double value = AtsNumberSyntax::ParseFp64(text, context);
+// A table number, read with format. context names the file and the row, and
+// is built only when the text is not a number. Not-a-number is refused as
+// well, since no distance or speed can compare with it.
+template <class Context>
+double Number(std::string_view text, const platform::NumberFormat& format, const Context& context) {
+    double value = AtsNumberSyntax::InContext(
+        [&](std::string_view none) { return AtsNumberSyntax::ParseFp64WithFormat(text, format, none); }, context);
     if (std::isnan(value))
-        throw FormatError(context + ": The value '" + platform::Abbreviated(text) + "' is not a number.");
+        throw FormatError(context() + ": The value '" + platform::Abbreviated(text) + "' is not a number.");
     return value;
 }
 }  // namespace
 
-Pattern::Pattern(const std::string& path) : _table(ConvertTable(AtsParser::ParseTable(path, AtsStorage::ReadText), path)) {}
+Pattern::Pattern(const std::string& path) : Pattern(path, platform::UserNumberFormat()) {}
+
+Pattern::Pattern(const std::string& path, const platform::NumberFormat& format) : _table(ReadTable(path, format)) {}
+
+Pattern::TableType Pattern::ReadTable(const std::string& path, const platform::NumberFormat& format) {
+    AtsStorage::Body body = AtsStorage::ReadBody(path);
+    AtsTable table = AtsParser::ParseTable(body.Text, path, body.FirstLine);
+    body = {};
+    return ConvertTable(table, path, format);
+}
 
 Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::string& path) {
+    return ConvertTable(table, path, platform::UserNumberFormat());
+}
+
+Pattern::TableType Pattern::ConvertTable(const AtsTable& table, const std::string& path,
+                                         const platform::NumberFormat& format) {
     const std::string file = "Pattern: " + path;
     if (table.Length() == 0) throw InvalidOperationError(file + ": The table has no speed column.");
+    size_t points = 0;
+    for (int32_t trackIndex = 0; trackIndex < table.Length(); ++trackIndex)
+        points += static_cast<size_t>(table[trackIndex].Length());
     TableType converted;
-    converted.reserve(static_cast<size_t>(table.Length()));
+    converted.Reserve(points, static_cast<size_t>(table.Length()));
+    // A row's key stands once in the table's text, however many tracks hold
+    // it: a long one is read once, not once per track.
+    std::unordered_map<const char*, double> longKeys;
     for (int32_t trackIndex = 0; trackIndex < table.Length(); ++trackIndex) {
-        const AtsTable::Track& track = table[trackIndex];
-        Track& points = converted.emplace_back();
-        points.reserve(track.Pairs().size());
-        for (const auto& [key, value] : track.Pairs()) {
-            const std::string row = file + ": Row " + platform::Abbreviated(key);
-            double distance = Number(key, row);
-            double speed = Number(value, row + ", track " + std::to_string(trackIndex));
-            points.emplace_back(distance, speed);
+        for (const auto& [key, value] : table[trackIndex].Pairs()) {
+            auto row = [&] { return file + ": Row " + platform::Abbreviated(key); };
+            double distance;
+            if (key.size() <= 64) {
+                distance = Number(key, format, row);
+            } else {
+                auto [known, added] = longKeys.try_emplace(key.data(), 0.0);
+                if (added) known->second = Number(key, format, row);
+                distance = known->second;
+            }
+            double speed = Number(value, format, [&] { return row() + ", track " + std::to_string(trackIndex); });
+            converted.AddPoint({distance, speed});
         }
+        converted.EndTrack();
     }
     if (converted.front().empty()) throw InvalidOperationError(file + ": Track 0 has no points.");
     // The lookup takes the first point at or beyond a distance, so the
     // distances must ascend: a table written far to near would allow the
     // speed of its first row everywhere.
-    const Track& used = converted.front();
+    const Track used = converted.front();
     for (size_t i = 1; i < used.size(); ++i) {
         if (used[i].first > used[i - 1].first) continue;
-        const auto& rows = table[0].Pairs();
-        throw InvalidOperationError(file + ": Row " + platform::Abbreviated(rows[i].first) +
-                                    ": The distances must ascend from row to row; " + platform::Abbreviated(rows[i].first) +
-                                    " follows " + platform::Abbreviated(rows[i - 1].first) + ".");
+        const AtsTable::Track rows = table[0];
+        const auto index = static_cast<int32_t>(i);
+        throw InvalidOperationError(file + ":" + std::to_string(rows.Line(index)) + ": the distance " +
+                                    platform::Abbreviated(rows[index].first) + " follows " +
+                                    platform::Abbreviated(rows[index - 1].first) +
+                                    "; the distances must ascend from row to row.");
     }
     return converted;
 }

@@ -74,32 +74,51 @@ struct BadInput {
     File Table;
     // The Error line after "AtsCore: Load: "; empty when the module runs normally.
     std::string Error;
-    // A Warning line the module writes as well, if any.
-    std::string Warning = {};
+    // The Warning lines the module writes as well, in order.
+    std::vector<std::string> Warnings = {};
 };
 
 const std::string LongName(5000, 'n');
+// Lines for a path beyond PATH_MAX (4096 bytes) that Windows allows (up to 32767 UTF-16 units).
+std::vector<std::string> BeyondPathMax(std::vector<std::string> lines) {
+#ifdef _WIN32
+    lines.clear();
+#endif
+    return lines;
+}
+// 300000 characters, beyond PATH_MAX and the 32767 UTF-16 units of Windows.
+const std::string ManyParents = [] {
+    std::string parents;
+    for (int i = 0; i < 100000; ++i) parents += "../";
+    return parents;
+}();
 
 const std::vector<BadInput> BadInputs = {
     // Missing and unreadable files
     {"no parameter file", Absent, Text(std::string(GoodTable)),
      "PluginParameters.txt: The section '[sfats.dll]' does not exist.",
-     "Continue running: AtsStorage: The file does not exist: {P}"},
+     {"Continue running: AtsStorage: The file does not exist: {P}"}},
+    // What stands in a file's place but is none reads as missing; a Warning line first says what it is.
     {"a directory in place of the parameter file", Directory, Text(std::string(GoodTable)),
      "PluginParameters.txt: The section '[sfats.dll]' does not exist.",
-     "Continue running: AtsStorage: The file does not exist: {P}"},
+     {"AtsStorage: {P} is a folder, not a file.", "Continue running: AtsStorage: The file does not exist: {P}"}},
     {"no stop-pattern table", Text(std::string(GoodParameters)), Absent,
      "AtsStorage: The file does not exist: {T}"},
     {"a directory in place of the table", Text(std::string(GoodParameters)), Directory,
-     "AtsStorage: The file does not exist: {T}"},
+     "AtsStorage: The file does not exist: {T}", {"AtsStorage: {T} is a folder, not a file."}},
     {"no table path", Text("[SfAts.dll]\nLong = 0\n"), Text(std::string(GoodTable)),
      "PluginParameters.txt: The key 'ststoppatterntablepath' does not exist in section '[sfats.dll]'."},
     {"an empty table path", Text("[SfAts.dll]\nStStopPatternTablePath =\n"), Text(std::string(GoodTable)),
-     "AtsStorage: The file does not exist: {D/}"},
+     "AtsStorage: The file does not exist: {D/}", {"AtsStorage: {D/} is a folder, not a file."}},
     {"the default section under another name", Text("[SfAts]\nStStopPatternTablePath = stop_pattern.txt\n"),
      Text(std::string(GoodTable)), "PluginParameters.txt: The section '[sfats.dll]' does not exist."},
     {"a table path far too long for the file system", Text("[SfAts.dll]\nStStopPatternTablePath = " + LongName + "\n"),
-     Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + LongName},
+     Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + LongName,
+     BeyondPathMax({"AtsStorage: {D/}" + LongName + " is longer than the system allows for a path."})},
+    // Refused before the system is asked, which would take minutes over so many components.
+    {"a table path beyond every system's limit", Text("[SfAts.dll]\nStStopPatternTablePath = " + ManyParents + "t\n"),
+     Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + ManyParents + "t",
+     {"AtsStorage: {D/}" + ManyParents + "t is longer than the system allows for a path."}},
 
     // Paths by Windows rules on every system
     {"a table path with blanks before a comment",
@@ -204,9 +223,12 @@ const std::vector<BadInput> BadInputs = {
      "number of its own."},
     {"beacon kinds on one number", Text(Parameters("Long = 1\n")), Text(std::string(GoodTable)), ""},
     {"a table written far to near", Text(std::string(GoodParameters)), Text("800,110\n400,80\n0,0\n"),
-     "Pattern: stop_pattern.txt: Row 400: The distances must ascend from row to row; 400 follows 800."},
+     "Pattern: stop_pattern.txt:2: the distance 400 follows 800; the distances must ascend from row to row."},
     {"a distance written twice", Text(std::string(GoodParameters)), Text("0,0\n50,25\n50.0,30\n"),
-     "Pattern: stop_pattern.txt: Row 50.0: The distances must ascend from row to row; 50.0 follows 50."},
+     "Pattern: stop_pattern.txt:3: the distance 50.0 follows 50; the distances must ascend from row to row."},
+    {"rows out of order after a header, a comment and a blank line", Text(std::string(GoodParameters)),
+     Text("Version 1.0\r\n; distances in m\r\n300,50\r\n\r\n200,40\r\n"),
+     "Pattern: stop_pattern.txt:5: the distance 200 follows 300; the distances must ascend from row to row."},
 
     // Very long lines
     {"a comment line of a megabyte", Text(Parameters("; " + std::string(1 << 20, 'c') + "\n")),
@@ -220,6 +242,14 @@ const std::vector<BadInput> BadInputs = {
     {"a table row of sixteen million commas", Text(std::string(GoodParameters)),
      Text("0" + std::string(16 * 1024 * 1024 - 2, ',') + "\n"),
      "AtsParser: A row has more than 1048576 values: stop_pattern.txt"},
+    // The key is stored and read once, not once per cell: 100 GB otherwise.
+    {"a key of a megabyte in a row of 100000 speeds", Text(std::string(GoodParameters)),
+     Text([] {
+         std::string row = std::string(300, '9') + "." + std::string(1 << 20, '9');
+         for (int i = 0; i < 100000; ++i) row += ",25";
+         return row + "\n";
+     }()),
+     ""},
     {"a table row of 100000 speeds", Text(std::string(GoodParameters)),
      Text([] {
          std::string row = "0";
@@ -255,8 +285,37 @@ TEST(BadInputs, DevicesInPlaceOfTheTable) {
     ASSERT_EQ(mkfifo(directory.PathOf("stop_pattern.txt").c_str(), 0600), 0);
     ModuleSession session(directory);
     ExpectFailSafe(session, "AtsStorage: The file does not exist: " + directory.PathOf("stop_pattern.txt"));
+    EXPECT_EQ(session.Log().Texts(LogLevelType::Warning),
+              std::vector<std::string>{"AtsStorage: " + directory.PathOf("stop_pattern.txt") +
+                                       " is not a file on disk (a device, a pipe or a socket)."});
 #endif
 }
+
+#ifndef _WIN32
+// A pipe or a device in the parameter file's place reads as no parameter file,
+// with the reason first; so does a device named as the table.
+TEST(BadInputs, PipesAndDevicesReadAsMissingWithTheReason) {
+    const std::string notOnDisk = " is not a file on disk (a device, a pipe or a socket).";
+    {
+        ScratchDirectory directory;
+        directory.Write("stop_pattern.txt", std::string(GoodTable));
+        ASSERT_EQ(mkfifo(directory.PathOf("PluginParameters.txt").c_str(), 0600), 0);
+        ModuleSession session(directory);
+        ExpectFailSafe(session, "PluginParameters.txt: The section '[sfats.dll]' does not exist.");
+        std::string parameters = directory.PathOf("PluginParameters.txt");
+        EXPECT_EQ(session.Log().Texts(LogLevelType::Warning),
+                  (std::vector<std::string>{"AtsStorage: " + parameters + notOnDisk,
+                                            "Continue running: AtsStorage: The file does not exist: " + parameters}));
+    }
+    {
+        ScratchDirectory directory;
+        directory.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = /dev/zero\n");
+        ModuleSession session(directory);
+        ExpectFailSafe(session, "AtsStorage: The file does not exist: /dev/zero");
+        EXPECT_EQ(session.Log().Texts(LogLevelType::Warning), std::vector<std::string>{"AtsStorage: /dev/zero" + notOnDisk});
+    }
+}
+#endif
 
 TEST(BadInputs, EachGivesTheUserItsError) {
     for (const auto& input : BadInputs) {
@@ -280,12 +339,9 @@ TEST(BadInputs, EachGivesTheUserItsError) {
             EXPECT_EQ(handles.Brake, ModuleSession::Spec.BrakeNotches + 1);
             EXPECT_EQ(handles.Power, 0);
         }
-        auto warnings = session.Log().Texts(LogLevelType::Warning);
-        if (input.Warning.empty()) {
-            EXPECT_TRUE(warnings.empty()) << warnings.front();
-        } else {
-            EXPECT_EQ(warnings, std::vector<std::string>{Expand(input.Warning, directory)});
-        }
+        std::vector<std::string> expected;
+        for (const auto& warning : input.Warnings) expected.push_back(Expand(warning, directory));
+        EXPECT_EQ(session.Log().Texts(LogLevelType::Warning), expected);
     }
 }
 }  // namespace

@@ -96,10 +96,10 @@ TEST(AtsParser, IniSectionsAndPairs) {
     EXPECT_EQ(ini.FileName(), "file.ini");
 
     std::vector<std::string> names;
-    for (const auto& [name, section] : ini.SectionDictionary()) names.push_back(name);
+    for (const auto& [name, section] : ini.SectionDictionary()) names.emplace_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"ats", "empty", "mainsection"}));
 
-    const AtsIni::Section& main = ini["MAINSECTION"];
+    const AtsIni::Section main = ini["MAINSECTION"];
     EXPECT_EQ(main.Name(), "mainsection");
     EXPECT_EQ(main.FileName(), "file.ini");
     EXPECT_EQ(main.GetPairArray(),
@@ -108,7 +108,7 @@ TEST(AtsParser, IniSectionsAndPairs) {
     EXPECT_EQ(main.GetAsString("keyName"), "Some Value  ");
     EXPECT_EQ(ini["ats"]["K"], "1\t2");
     EXPECT_TRUE(ini["empty"].GetPairArray().empty());
-    EXPECT_EQ(ini.Find("orphan"), nullptr);
+    EXPECT_FALSE(ini.Find("orphan"));
 }
 
 TEST(AtsParser, IniLookupErrors) {

@@ -115,6 +115,16 @@ TEST(AtsNumberSyntax, FloatingPointNumbers) {
         {"0x1p3", Expect::Format, 0},
         {"1e5.5", Expect::Format, 0},
         {"nan1", Expect::Format, 0},
+        // The plain form ("-", digits, one "." and digits) at the edges of its range.
+        {"007.50", Expect::Value, 7.5},
+        {"-12", Expect::Value, -12},
+        {"0." + std::string(400, '0') + "1", Expect::Value, 0},
+        {std::string(400, '9'), Expect::Overflow, 0},
+        {"-" + std::string(309, '9') + ".5", Expect::Overflow, 0},
+        {"1-2", Expect::Format, 0},
+        {"--1", Expect::Format, 0},
+        {"-", Expect::Format, 0},
+        {"-.", Expect::Format, 0},
     };
     for (const auto& c : cases) {
         if (c.needsGroupSeparator && !HasGroupSeparator()) continue;
@@ -126,6 +136,7 @@ TEST(AtsNumberSyntax, FloatingPointNumbers) {
         case Expect::Overflow: EXPECT_THROW(AtsNumberSyntax::ParseFp64(text), OverflowError); break;
         }
     }
+    EXPECT_TRUE(std::signbit(AtsNumberSyntax::ParseFp64("-0")));
     EXPECT_TRUE(std::isnan(AtsNumberSyntax::ParseFp64(platform::UserNumberFormat().NaN)));
     EXPECT_TRUE(std::isnan(AtsNumberSyntax::ParseFp32(" nan ")));
     EXPECT_TRUE(std::isnan(AtsNumberSyntax::ParseFp32("-NaN")));
@@ -165,6 +176,8 @@ TEST(AtsNumberSyntax, SinglePrecisionRangeAndRounding) {
     EXPECT_EQ(AtsNumberSyntax::ParseFp32("16777217"), 16777216.0f);  // ties to even in single precision
     EXPECT_EQ(AtsNumberSyntax::ParseFp32(InUserSettings("3.4028235e38")), std::numeric_limits<float>::max());
     EXPECT_THROW(AtsNumberSyntax::ParseFp32("1e39"), OverflowError);
+    EXPECT_THROW(AtsNumberSyntax::ParseFp32(std::string(39, '9')), OverflowError);
+    EXPECT_EQ(AtsNumberSyntax::ParseFp32(InUserSettings("0." + std::string(50, '0') + "1")), 0.0f);
     EXPECT_THROW(AtsNumberSyntax::ParseFp32("-3.5e38"), OverflowError);
     EXPECT_EQ(AtsNumberSyntax::ParseFp32("1e-50"), 0.0f);
     EXPECT_EQ(AtsNumberSyntax::ParseFp32("-Infinity"), -std::numeric_limits<float>::infinity());

@@ -130,7 +130,13 @@ TEST(AtsStorage, MissingFileIsReportedWithoutReading) {
             EXPECT_EQ(std::string(error.what()),
                       "AtsStorage: The file does not exist: " + folder.Directory() + NativeSeparator + name);
         }
-        for (const auto& line : log.Texts()) EXPECT_EQ(line.find("AtsStorage"), std::string::npos) << line;
+        // Nothing is read: no Information line; a folder gets a Warning line that says what it is.
+        std::vector<std::string> expected;
+        if (std::string(name) == "folder")
+            expected.push_back("AtsStorage: " + folder.Directory() + NativeSeparator + name + " is a folder, not a file.");
+        EXPECT_EQ(log.Texts(LogLevelType::Warning), expected);
+        for (const auto& line : log.Texts(LogLevelType::Information))
+            EXPECT_EQ(line.find("AtsStorage"), std::string::npos) << line;
     }
 }
 

@@ -10,9 +10,15 @@
 namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+Pairs PairsOf(const AtsTable::Track& track) {
+    Pairs pairs;
+    for (const auto& [key, value] : track.Pairs()) pairs.emplace_back(key, value);
+    return pairs;
+}
+
 std::vector<Pairs> TracksOf(const AtsTable& table) {
     std::vector<Pairs> tracks;
-    for (const auto& track : table.Tracks()) tracks.push_back(track.Pairs());
+    for (const auto& track : table.Tracks()) tracks.push_back(PairsOf(track));
     return tracks;
 }
 }  // namespace
@@ -65,7 +71,7 @@ TEST(AtsParser, TableMergesRepeatedKeys) {
         std::vector<std::string> values;
         for (const auto& track : table.Tracks())
             for (const auto& [key, value] : track.Pairs())
-                if (key == "k") values.push_back(value);
+                if (key == "k") values.emplace_back(value);
         EXPECT_EQ(values, c.values);
         for (const auto& track : table.Tracks()) {
             if (track.Length() > 1) {
@@ -73,6 +79,54 @@ TEST(AtsParser, TableMergesRepeatedKeys) {
             }
         }
     }
+}
+
+// Each pair names the file's line where its key's row first stands: lines end
+// at CR, LF or CR LF, comment and blank lines count, and a merged row keeps
+// the line of its first row.
+TEST(AtsParser, TablePairsKeepTheLineOfTheirRow) {
+    struct Case {
+        const char* name;
+        const char* body;
+        int32_t firstLine;
+        std::vector<std::vector<int32_t>> lines;  // track by track
+    };
+    const std::vector<Case> cases = {
+        {"one per line", "0,1\n10,2\n20,3\n", 1, {{1, 2, 3}}},
+        {"comments and blank lines count", "# far\n\n0,1\n;\n10,2\n", 1, {{3, 5}}},
+        {"CR, LF and CR LF each end a line", "0,1\r10,2\r\n\r\n20,3\n30,4", 1, {{1, 2, 4, 5}}},
+        {"after a header line", "0,1\n10,2\n", 2, {{2, 3}}},
+        {"merged row keeps its first line", "0,,5\n10,2\n0,1,6\n", 1, {{1, 2}, {1}}},
+        {"empty cells leave their row out", "0,1,\n10,,2\n", 1, {{1}, {2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtsTable table = AtsParser::ParseTable(c.body, "t.csv", c.firstLine);
+        std::vector<std::vector<int32_t>> lines;
+        for (const auto& track : table.Tracks()) {
+            std::vector<int32_t>& of = lines.emplace_back();
+            for (int32_t i = 0; i < track.Length(); ++i) of.push_back(track.Line(i));
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+    EXPECT_THROW(AtsParser::ParseTable("0,1\n")[0].Line(1), IndexOutOfRangeError);
+    EXPECT_EQ(AtsTable::Track(Pairs{{"k", "1"}}).Line(0), 0);
+}
+
+// Tracks share the table's text: a copied track outlives its table, and a
+// track built from pairs holds its own.
+TEST(AtsParser, TracksOutliveTheirTable) {
+    AtsTable::Track kept;
+    {
+        AtsTable table = AtsParser::ParseTable(std::string(5000, '9') + ",1,2\n");
+        kept = table[1];
+    }
+    ASSERT_EQ(kept.Length(), 1);
+    EXPECT_EQ(kept[0].first, std::string(5000, '9'));
+    EXPECT_EQ(kept[0].second, "2");
+    // Values given by other code may hold what a parsed one cannot.
+    AtsTable copied(std::vector<AtsTable::Track>{kept, AtsTable::Track(Pairs{{"a", "b,c\nd"}, {"e", ""}})}, "t.csv");
+    EXPECT_EQ(TracksOf(copied), (std::vector<Pairs>{{{std::string(5000, '9'), "2"}}, {{"a", "b,c\nd"}, {"e", ""}}}));
 }
 
 TEST(AtsParser, TableErrors) {
@@ -90,8 +144,8 @@ TEST(AtsParser, TableErrors) {
     AtsTable table = AtsParser::ParseTable("0,1\n10,3\n");
     EXPECT_THROW(table[1], IndexOutOfRangeError);
     EXPECT_THROW(table[-1], IndexOutOfRangeError);
-    const AtsTable::Track& track = table[0];
-    EXPECT_EQ(track[1], (std::pair<std::string, std::string>{"10", "3"}));
+    const AtsTable::Track track = table[0];
+    EXPECT_EQ(track[1], (AtsTable::Track::Pair{"10", "3"}));
     EXPECT_THROW(track[2], IndexOutOfRangeError);
     EXPECT_THROW(track[-1], IndexOutOfRangeError);
     EXPECT_EQ(track["10"], "3");
@@ -99,7 +153,7 @@ TEST(AtsParser, TableErrors) {
 
     // Pairs are replaceable, so a track may hold a key twice: the lookup is ambiguous.
     AtsTable::Track changed = track;
-    changed.Pairs() = {{"k", "1"}, {"k", "2"}};
+    changed.SetPairs({{"k", "1"}, {"k", "2"}});
     EXPECT_EQ(changed.Length(), 2);
     EXPECT_THROW(changed["k"], InvalidOperationError);
 }
@@ -110,7 +164,7 @@ TEST(AtsParser, TableRowsHoldAtMostTheMaximumNumberOfValues) {
     std::string widest = "0" + std::string(AtsParser::MaximumTableColumns, ',') + "\n1,5\n";
     AtsTable table = AtsParser::ParseTable(widest, "t.csv");
     EXPECT_EQ(table.Length(), static_cast<int32_t>(AtsParser::MaximumTableColumns));
-    EXPECT_EQ(table[0].Pairs(), (std::vector<AtsTable::Track::Pair>{{"1", "5"}}));
+    EXPECT_EQ(PairsOf(table[0]), (Pairs{{"1", "5"}}));
     EXPECT_EQ(table[1].Length(), 0);
 
     std::string tooWide = "0" + std::string(AtsParser::MaximumTableColumns + 1, ',') + "\n";

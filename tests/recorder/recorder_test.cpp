@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +72,7 @@ struct Host {
         state.Time = Time;
         state.BcPressure = 123.25f;
         Location += 0.2427;
-        Time += 17;
+        Time = static_cast<int32_t>(static_cast<uint32_t>(Time) + 17u);  // a host clock wraps
         return Module.Elapse(state, Panel.data(), Sound.data());
     }
     HostModule Module;
@@ -518,6 +519,51 @@ TEST(Recorder, StopsAtItsSizeLimitAndSaysSoAtTheEnd) {
     ASSERT_EQ(result.Notes.size(), 1u);
     EXPECT_EQ(result.Notes[0], "the recording stops after frame " + std::to_string(frames) +
                                    ": it reached the recorder's size limit");
+}
+
+// Degenerate host data replays without signed overflow (the sanitizer build
+// watches): the most brake notches there are, a clock that wraps past the
+// largest 32-bit time, a location that is not a number.
+TEST(Recorder, ReplayOfExtremeHostDataFindsNoDifference) {
+    struct Case {
+        const char* name;
+        int32_t brakeNotches;
+        int32_t firstTime;
+        double location;
+        const char* note;  // beside the end of the recording, or empty
+    };
+    const Case cases[] = {
+        {"the most brake notches", INT32_MAX, 0, 10.0, ""},
+        {"the clock wraps between the first two frames", 8, INT32_MAX - 5, 10.0, ""},
+        {"a location that is not a number", 8, 0, std::numeric_limits<double>::quiet_NaN(),
+         "frame 1: the host passed a location or speed that is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VehicleFolder vehicle("Module = SfAts.dll\n");
+        {
+            Host host(vehicle.Recorder());
+            host.Time = c.firstTime;
+            host.Location = c.location;
+            host.Module.Load();
+            host.Module.SetVehicleSpec({8, c.brakeNotches, 2, 7, 6});
+            host.Module.Initialize(0);
+            for (int i = 0; i < 5; ++i) host.Frame();
+            host.Module.SetBeaconData({1, 0, 0.0f, 0});  // a short-range beacon: the emergency brake
+            for (int i = 0; i < 5; ++i) host.Frame();
+            host.Module.Dispose();
+        }
+        TemporaryFolder out;
+        simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
+        EXPECT_FALSE(result.First);
+        EXPECT_EQ(result.Frames, 10u);
+        if (*c.note != '\0') {
+            EXPECT_NE(std::find(result.Notes.begin(), result.Notes.end(), c.note), result.Notes.end());
+        }
+        int emergencyFrames = 0;
+        for (const auto& frame : result.Run.Frames) emergencyFrames += frame.EmergencyBrake ? 1 : 0;
+        EXPECT_EQ(emergencyFrames, 5);
+    }
 }
 
 // A recording of a short drive, damaged in the ways a file gets damaged.

@@ -69,7 +69,7 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
     // Load fails at the first of the two: the table is read before the elements are named. The error
     // shows once, with the row's place.
     EXPECT_EQ(configuration.LoadError,
-              "pattern.csv:3: Pattern: pattern.csv: Row 50: The distances must ascend from row to row; 50 follows 100.");
+              "Pattern: pattern.csv:3: the distance 50 follows 100; the distances must ascend from row to row.");
     EXPECT_TRUE(configuration.HasErrors());
 
     std::string report = CheckReport(configuration);
@@ -104,7 +104,7 @@ TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
         {"two sound elements on one number", "[SfAts.dll]\nStStopPatternTablePath = p.csv\nChimeRight = 21\n", "0,0\n",
          true, "The sound elements 'ChimeLeft' and 'ChimeRight' are both on element 21"},
         {"table written far to near", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n", "800,110\n400,80\n0,0\n", true,
-         "Pattern: p.csv: Row 400: The distances must ascend from row to row; 400 follows 800."},
+         "Pattern: p.csv:2: the distance 400 follows 800; the distances must ascend from row to row."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +195,7 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
         {"repeated key", std::string(Good) + "Long = 3\nLONG = 4\n", "0,0\n", "PluginParameters.txt:4",
          "[SfAts.dll] LONG: the key occurs again in the section (first at line 3)", true},
         {"distances that do not ascend", std::string(Good), "# far to near\n800,110\n400,80\n0,0\n", "p.csv:3",
-         "Pattern: p.csv: Row 400: The distances must ascend", true},
+         "Pattern: p.csv:3: the distance 400 follows 800; the distances must ascend", true},
         {"speed falling further away", std::string(Good), "0,0\n100,60\n200,40\n", "p.csv:3",
          "the allowed speed of the stop pattern falls further from the stop point", false},
         // A beacon's distance arrives in single precision: 50.7 becomes more than 50.7.
@@ -221,7 +221,8 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
         std::string all = AllFindings(configuration);
         // A finding whose text is the Load error stands, with its place, as the Load error.
         if (configuration.LoadError) all = "error: " + *configuration.LoadError + "\n" + all;
-        bool found = c.error && configuration.LoadError && configuration.LoadError->starts_with(c.where + ": ") &&
+        bool found = c.error && configuration.LoadError &&
+                     configuration.LoadError->find(c.where + ": ") != std::string::npos &&
                      configuration.LoadError->find(c.finding) != std::string::npos;
         for (const auto& finding : configuration.Findings) {
             std::string line = Shown(finding);
@@ -345,6 +346,33 @@ TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
     CheckOptions authors;
     authors.Registry = AuthorsBehaviours;
     EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
+}
+
+// A folder where a file should be reads as a missing file to the module; the
+// check says what stands there.
+TEST(ConfigurationCheck, NamesAFolderInAFilesPlace) {
+    {
+        TemporaryFolder folder;
+        std::filesystem::create_directory(folder.Root() / "PluginParameters.txt");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        std::vector<std::string> warnings;
+        for (const auto& finding : configuration.Findings) warnings.push_back(finding.Text);
+        EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt is a folder, not a file, so the module reads it as "
+                                          "missing: every number keeps its built-in value"))
+            << testing::PrintToString(warnings);
+    }
+    {
+        TemporaryFolder folder;
+        folder.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n");
+        std::filesystem::create_directory(folder.Root() / "p.csv");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        std::vector<std::string> warnings;
+        for (const auto& finding : configuration.Findings) warnings.push_back(finding.Text);
+        EXPECT_TRUE(AnyContains(warnings, "p.csv is a folder, not a file, so the module reports it as a file that does "
+                                          "not exist"))
+            << testing::PrintToString(warnings);
+        EXPECT_NE(configuration.LoadError.value_or("").find("The file does not exist"), std::string::npos);
+    }
 }
 
 // The mistakes that switch protection off without a sign in a drive are errors

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -105,6 +106,38 @@ TEST(RunOutputs, PictureDrawsThePatternUntilTheStandWrapsTheTitleAndLabelsBothPl
     // The S key has a strip, and the brake notch strip carries its value.
     EXPECT_NE(svg.find(">S key held<"), std::string::npos);
     EXPECT_NE(svg.find("font-weight=\"normal\">6</text>"), std::string::npos);
+}
+
+// Far from the origin a grid step no longer moves a double, and a location
+// that is not a number has no grid at all: the picture still ends, and stays
+// small.
+TEST(RunOutputs, PictureEndsAtAnyLocation) {
+    struct Case {
+        const char* name;
+        double offset;
+    };
+    const Case cases[] = {
+        {"1e16 m", 1e16},
+        {"1e300 m", 1e300},
+        {"the largest double", 1.7976931348623157e308},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord run = StoppingRun();
+        for (auto& frame : run.Frames) frame.Location += c.offset;
+        for (auto& beacon : run.Beacons) beacon.Location += c.offset;
+        for (auto& check : run.Checks) {
+            check.Location += c.offset;
+            check.BeaconLocation += c.offset;
+            check.StopPoint += c.offset;
+            for (auto& point : check.Curve) point.Distance += c.offset;
+        }
+        std::string svg = PictureSvg(run);
+        EXPECT_LT(svg.size(), 1u << 20);
+        EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    }
 }
 
 // Every beacon label lies inside the picture, the right-most one too; a

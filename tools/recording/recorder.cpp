@@ -40,26 +40,27 @@ void Report(const std::string& message) noexcept {
 RecorderSettings RecorderSettings::Read() {
     std::string text = AtsStorage::ReadText(FileName);
     AtsIni ini = AtsParser::ParseIni("[" + std::string(SettingsSection) + "]\n" + text, FileName);
-    const AtsIni::Section& section = ini[SettingsSection];
+    const AtsIni::Section section = ini[SettingsSection];
     RecorderSettings settings;
-    const std::string* module = section.Find("module");
-    if (module == nullptr || module->empty())
+    std::optional<std::string_view> module = section.Find("module");
+    if (!module || module->empty())
         throw KeyNotFoundError(std::string(FileName) + ": The key 'module' is missing: name the module to drive, "
                                "for example 'Module = SfAts.dll'.");
-    settings.Module = BesideModule(*module);
+    settings.Module = BesideModule(std::string(*module));
     // The recorder driving itself would call itself without end.
     std::error_code ignored;
     if (std::filesystem::equivalent(std::filesystem::u8path(settings.Module),
                                     std::filesystem::u8path(platform::ModuleFilePath()), ignored))
         throw InvalidArgumentError(std::string(FileName) + ": The key 'module' names the recorder itself: " +
                                    settings.Module + ". Name the protection module, for example 'Module = SfAts.dll'.");
-    const std::string* recordingPath = section.Find("recording");
-    settings.Recording = BesideModule(recordingPath && !recordingPath->empty() ? *recordingPath : DefaultRecording);
+    std::optional<std::string_view> recordingPath = section.Find("recording");
+    settings.Recording = BesideModule(recordingPath && !recordingPath->empty() ? std::string(*recordingPath)
+                                                                               : std::string(DefaultRecording));
     if (section.Find("sizelimit")) {
         int32_t megabytes = section.GetAsInt("sizelimit");
         if (megabytes < 1)
             throw FormatError(std::string(FileName) + ": The key 'sizelimit': The value '" +
-                              section.GetAsString("sizelimit") + "' is not a number of megabytes from 1 on.");
+                              std::string(section.GetAsString("sizelimit")) + "' is not a number of megabytes from 1 on.");
         settings.SizeLimit = static_cast<uint64_t>(megabytes) * 1024 * 1024;
     }
     return settings;

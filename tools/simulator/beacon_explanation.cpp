@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 void BeaconExplanation::BeforeFrame(int32_t timeMs, double location) {
     // The module derives its speed from the change of location; so does the tool, to tell its checks.
+    // In 64 bits: the host's clock may jump or wrap between two frames.
+    auto elapsedMs = static_cast<double>(int64_t{timeMs} - _lastFrameMs);
     if (!_justInitialized && timeMs > _lastFrameMs)
-        _derivedSpeed = static_cast<float>((location - _frameLocation) / (timeMs - _lastFrameMs) * 3600.0);
-    double deltaTime = _justInitialized ? 1.0 : std::clamp(static_cast<double>(timeMs - _lastFrameMs), 1.0, 1000.0);
+        _derivedSpeed = static_cast<float>((location - _frameLocation) / elapsedMs * 3600.0);
+    double deltaTime = _justInitialized ? 1.0 : std::clamp(elapsedMs, 1.0, 1000.0);
     if (_departureTimer) *_departureTimer += deltaTime;
     _frameLocation = location;
     _lastFrameMs = timeMs;

@@ -75,11 +75,12 @@ ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, const
         if (std::find(unique.begin(), unique.end(), finding) == unique.end()) unique.push_back(std::move(finding));
     configuration.Findings = std::move(unique);
     if (load.Error) {
-        // The Load line names the error; a finding with the same text only adds its place.
+        // The Load line names the error; a finding with the same text only adds its place, unless the text names it.
         auto same = std::find_if(configuration.Findings.begin(), configuration.Findings.end(),
                                  [&](const Finding& finding) { return finding.Text == *load.Error; });
         if (same != configuration.Findings.end()) {
-            if (!same->Where.empty()) configuration.LoadError = same->Where + ": " + *load.Error;
+            if (!same->Where.empty() && load.Error->find(same->Where + ": ") == std::string::npos)
+                configuration.LoadError = same->Where + ": " + *load.Error;
             configuration.Findings.erase(same);
         }
     }

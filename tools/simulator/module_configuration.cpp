@@ -17,6 +17,7 @@
 #include "protection/pattern.hpp"
 #include "platform/ats_error.hpp"
 #include "platform/file_system.hpp"
+#include "platform/path_kind.hpp"
 #include "platform/locale.hpp"
 #include "runtime/ats_log_file.hpp"
 #include "runtime/ats_module.hpp"
@@ -124,6 +125,15 @@ bool ExistingFile(const std::string& path) {
     }
 }
 
+// Why the module reads path as a missing file although something stands there; empty when nothing does.
+std::string PathReason(const std::string& path) {
+    try {
+        return std::string(platform::PathKindText(platform::KindOfPath(path)));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The keys the shipped behaviour and the runtime read, as declared.
 std::vector<std::string> KnownNames() {
     std::vector<std::string> names{std::string(StopPatternKey), "LogFilePath", "LogLevel"};
@@ -148,9 +158,13 @@ ParameterFileLines CheckParameterFile(ModuleConfiguration& configuration, const 
     std::string path = PathText(configuration.ModuleFile.parent_path() / fileName);
     std::string defaultSection = PathText(configuration.ModuleFile.filename());
     if (!ExistingFile(path)) {
+        std::string reason = PathReason(path);
         AddFinding(configuration, Finding::Level::Warning,
-                   "there is no PluginParameters.txt: every number keeps its built-in value, and the module fails "
-                   "at Load for want of StStopPatternTablePath" + DidYouMean(configuration.ModuleFile.parent_path(), fileName));
+                   (reason.empty() ? std::string("there is no PluginParameters.txt")
+                                   : "PluginParameters.txt " + reason + ", so the module reads it as missing") +
+                       ": every number keeps its built-in value, and the module fails at Load for want of "
+                       "StStopPatternTablePath" +
+                       DidYouMean(configuration.ModuleFile.parent_path(), fileName));
         return {};
     }
     TextFileLayout layout = CheckTextEncoding(path, fileName, configuration.Findings);
@@ -251,6 +265,10 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     TableFileLines rows;
     std::string tablePath = platform::NativePath(platform::IsPathRooted(*path) ? *path
                                                  : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path));
+    if (std::string reason = PathReason(tablePath); !reason.empty())
+        AddKeyFinding(configuration, lines, Finding::Level::Warning, StopPatternKey,
+                      "the stop-pattern table " + tablePath + " " + reason +
+                          ", so the module reports it as a file that does not exist");
     bool tableExists = ExistingFile(tablePath);
     if (tableExists) {
         TextFileLayout layout = CheckTextEncoding(tablePath, *path, configuration.Findings);
@@ -272,7 +290,17 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     } catch (const std::exception& error) {
         std::string message = error.what();
         if (linesNamed) return;
-        // The module's message names the row by its key ("Pattern: <file>: Row 400: ..."): the finding names its line.
+        // A message that names the file's line ("Pattern: <file>:5: ...") is the finding at that line.
+        std::string place = "Pattern: " + *path + ":";
+        if (message.starts_with(place)) {
+            size_t digits = place.size(), end = digits;
+            while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+            if (end > digits && message.compare(end, 2, ": ") == 0) {
+                configuration.Findings.push_back({Finding::Level::Error, message, message.substr(9, end - 9)});
+                return;
+            }
+        }
+        // A message that names the row by its key ("Pattern: <file>: Row 50, track 0: ..."): the finding names its line.
         size_t row = message.find(": Row ");
         if (row != std::string::npos) {
             size_t start = row + 6;

@@ -19,7 +19,7 @@ std::string Describe(const platform::NumberFormat& format) {
     return text;
 }
 
-std::optional<double> Read(const std::string& text, const platform::NumberFormat& format) {
+std::optional<double> Read(std::string_view text, const platform::NumberFormat& format) {
     try {
         return AtsNumberSyntax::ParseFp64WithFormat(text, format, "");
     } catch (const std::exception&) {
@@ -51,9 +51,10 @@ std::vector<Finding> NumberConventionFindings(const ModuleConfiguration& configu
     } catch (const std::exception&) {
         return findings;  // the module's own error is reported
     }
-    std::set<std::string> seen;
-    auto check = [&](const std::string& text) {
-        if (!seen.insert(text).second) return;
+    std::set<std::string, std::less<>> seen;
+    auto check = [&](std::string_view view) {
+        if (seen.count(view) != 0) return;
+        const std::string& text = *seen.emplace(view).first;
         std::optional<double> asUser = Read(text, user), asInvariant = Read(text, invariant);
         bool same = asUser && asInvariant && (*asUser == *asInvariant || (std::isnan(*asUser) && std::isnan(*asInvariant)));
         if (same || (!asUser && !asInvariant)) return;

@@ -1,12 +1,16 @@
 #include "tools/simulator/replay.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
 
 #include "platform/file_system.hpp"
 #include "platform/program_arguments.hpp"
+#include "runtime/ats_control_handle.hpp"
 #include "tools/host/host_module.hpp"
 #include "tools/recording/recording_reader.hpp"
 #include "tools/simulator/beacon_explanation.hpp"
@@ -140,7 +144,8 @@ private:
         if (!_log) _log.emplace(_result.Run, Emergency(), std::nullopt, std::nullopt);
         return *_log;
     }
-    int32_t Emergency() const { return _result.Run.Vehicle.BrakeNotches + 1; }
+    // As the module computes it: saturated, never beyond the largest 32-bit notch.
+    int32_t Emergency() const { return AtsControlHandle::EmergencyBrakeOf(_result.Run.Vehicle.BrakeNotches); }
     void Event(RunEvent::Kind kind, std::string text) {
         Log().Add(kind, _lastTimeMs, _lastLocation, _lastSpeed, std::move(text));
     }
@@ -365,7 +370,16 @@ private:
                                        call.HasSound ? _sound.data() : nullptr);
         _explanation.AfterFrame();
         ++_result.Frames;
-        if (_result.Frames == 2) _result.Run.StepMs = call.State.Time - _firstTimeMs;
+        if (!_nonFiniteNoted && (!std::isfinite(call.State.Location) || !std::isfinite(call.State.Speed))) {
+            _nonFiniteNoted = true;
+            _result.Notes.push_back("frame " + std::to_string(_result.Frames) +
+                                    ": the host passed a location or speed that is not a finite number");
+        }
+        if (_result.Frames == 2) {
+            // The host's clock may jump or wrap between two frames.
+            int64_t step = int64_t{call.State.Time} - _firstTimeMs;
+            _result.Run.StepMs = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
+        }
         if (_result.Frames == 1) _firstTimeMs = call.State.Time;
 
         bool differs = false;
@@ -409,7 +423,7 @@ private:
     uint16_t _keysDown = 0;
     int32_t _lastTimeMs = 0, _firstTimeMs = 0;
     double _lastLocation = 0, _lastSpeed = 0;
-    bool _ended = false, _disposed = false;
+    bool _ended = false, _disposed = false, _nonFiniteNoted = false;
 };
 
 std::string Where(const ReplayDifference& difference) {

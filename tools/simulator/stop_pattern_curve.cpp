@@ -3,7 +3,7 @@
 namespace simulator {
 namespace {
 Pattern::TableType TableOf(std::span<const PatternPoint> track) {
-    Pattern::Track points;
+    std::vector<Pattern::Point> points;
     for (const auto& point : track) points.emplace_back(point.Distance, point.Speed);
     return Pattern::TableType{std::move(points)};
 }

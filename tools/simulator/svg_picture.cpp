@@ -47,6 +47,22 @@ double NiceStep(double range, int target) {
     return 10 * magnitude;
 }
 
+// The multiples of step from min to max, each once: far from zero, where
+// adding step no longer changes a double, neighbours that coincide are left out.
+// None when a bound or the step is not a finite number.
+std::vector<double> GridValues(double min, double max, double step) {
+    std::vector<double> values;
+    if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(step) || step <= 0) return values;
+    double first = std::ceil(min / step), last = std::floor((max + 1e-9) / step);
+    for (double k = first; k <= last && values.size() < 1000; ++k) {
+        double v = k * step;
+        if (std::abs(v) < step * 1e-6) v = 0;
+        if (values.empty() || v > values.back()) values.push_back(v);
+        if (k + 1 == k) break;  // k itself no longer moves
+    }
+    return values;
+}
+
 struct Axis {
     double Min = 0, Max = 1;   // data range
     double From = 0, To = 1;   // pixel range
@@ -214,14 +230,13 @@ private:
                           Number(x.To - x.From) + "\" height=\"" + Number(y.From - y.To) +
                           "\" fill=\"white\" stroke=\"#444\"/>\n";
         double xStep = NiceStep(x.Max - x.Min, 10);
-        for (double v = std::ceil(x.Min / xStep) * xStep; v <= x.Max + 1e-9; v += xStep) {
-            if (std::abs(v) < xStep * 1e-6) v = 0;
+        for (double v : GridValues(x.Min, x.Max, xStep)) {
             double px = x.Map(v);
             out += Line(px, y.From, px, y.To, "#e4e4e4", 0.6);
             out += Text(px, y.From + 14, Fixed(v, xStep < 1 ? 1 : 0), 10, "middle");
         }
         double yStep = NiceStep(y.Max - y.Min, 6);
-        for (double v = std::ceil(y.Min / yStep) * yStep; v <= y.Max + 1e-9; v += yStep) {
+        for (double v : GridValues(y.Min, y.Max, yStep)) {
             double py = y.Map(v);
             out += Line(x.From, py, x.To, py, "#e4e4e4", 0.6);
             out += Text(x.From - 6, py + 3, Fixed(v, 0), 10, "end");

@@ -70,7 +70,7 @@ std::vector<HostState> HostStates() {
 // Frames in the host's state: the loop a host runs, nothing more.
 double TimedFrames(ElapseFunction elapse, FrameScenarioRun<HostModule>& run, const HostState& host, long frames) {
     AtsVehicleState state = run.State();
-    std::array<int32_t, 256> panel = run.Panel(), sound = run.Sound();
+    std::array<int32_t, AtsArrayLength> panel = run.Panel(), sound = run.Sound();
     const int32_t step = run.Step();
     const double advance = 60.0 / 3600.0 * step;
     int32_t brake = 0;

@@ -305,6 +305,12 @@ const cases = {
     await checkPlotsDrawn(page);
     await hover(page, "speedTime", 10);
     check((await readoutValue(page, "emergency brake")) === "1", "a frame of the failed Load does not brake");
+    // Held in every frame, the emergency brake is drawn raised in its lane, where "on" is, not at its floor.
+    const lift = await page.evaluate(() => {
+      const u = SfAtsReport.state.plots.strips, i = u.series.findIndex((s) => s.label === "emergency brake");
+      return u.data[i].map((y) => y - Math.floor(y));
+    });
+    check(lift.every((y) => y > 0.5), `the emergency brake of every frame is drawn at ${lift[0]} of its lane, as if off`);
     await shot(page, "failed-load");
     await page.close();
   },

@@ -78,6 +78,17 @@ TEST(HostScript, BadEventsAndElementsNameWhatIsWrong) {
 // A long-range beacon acknowledged with S while the cab keeps line A4 live
 // gives no emergency brake; without the line the warning runs out and the
 // module overrides the handles, until B1 with line E4 live resets it.
+// An event that no frame would make is an error, not a drive without it.
+TEST(HostScript, AnEventAfterTheLastFrameIsNamed) {
+    HostScript script;
+    script.Frames = 600;
+    script.Events = {ParseHostEvent("0:reverser=1"), ParseHostEvent("599:keyup=S")};
+    EXPECT_NO_THROW(CheckEventsWithinFrames(script));
+    script.Events.push_back(ParseHostEvent("600:keyup=A1"));
+    std::string message = test_support::MessageOf<std::invalid_argument>([&] { CheckEventsWithinFrames(script); });
+    EXPECT_EQ(message, "The event keyup at frame 600 comes after the last frame, 599 (--frames 600 runs frames 0 to 599)");
+}
+
 TEST(HostScript, ACabThatFeedsLineA4AcknowledgesTheWarning) {
     std::string modulePath = test_support::EnvironmentValue("SFATS_MODULE");
     if (modulePath.empty()) GTEST_SKIP() << "SFATS_MODULE is not set";

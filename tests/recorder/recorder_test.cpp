@@ -452,6 +452,10 @@ TEST(Recorder, BadSettingsAndAnUnwritableRecordingKeepTheCallsGoing) {
 #ifndef _WIN32
         std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_NE(errors.find("SfAts: Recorder: "), std::string::npos) << errors;
+        // The reason is a sentence of its own before what follows from it.
+        if (!c.forwards) {
+            EXPECT_NE(errors.find(". Every frame applies the emergency brake.\n"), std::string::npos) << errors;
+        }
 #endif
     }
 }

@@ -9,6 +9,7 @@
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/simulator/module_configuration.hpp"
+#include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/scenario_parser.hpp"
 #include "tools/simulator/stop_measures.hpp"
 #include "tools/simulator/stop_pattern_suggestion.hpp"
@@ -214,6 +215,22 @@ TEST(SweepRun, RowsComeInGridOrderWhateverTheWorkersAndAPointThatCannotRunIsRepo
     }
     EXPECT_NE(csvOne.find(",not run,,the beacon 'signal' at 50.0 m lies behind the start"), std::string::npos)
         << csvOne;
+}
+
+// A sweep's module is chosen as for a run, so its summary (terminal and sweep.html) says which one ran and why.
+TEST(SweepRun, TheSummaryNamesTheModuleAndWhyItWasChosen) {
+    if (Module().empty()) GTEST_SKIP() << "SFATS_MODULE is not set";
+    TemporaryFolder folder;
+    folder.Write("line/stop_pattern.csv", "0, 0\n100, 40\n");
+    folder.Write("line/PluginParameters.txt", ParametersText("stop_pattern.csv"));
+    folder.Write("line/test.sweep", Train + "[run]\nend = 2 s\n[sweep]\nstart speed = 30 km/h\n");
+    SweepFile sweep = LoadSweepFile(folder.Root() / "line" / "test.sweep");
+    SweepResult result = RunSweep(sweep, SweepSettings{Module(), folder.Root() / "out", 1, "--module"});
+    std::string summary = SweepSummary(sweep, result);
+    std::string line = "\nModule:   " + PathText(Module()) + " (--module)\n";
+    EXPECT_NE(summary.find(line), std::string::npos) << summary;
+    SweepOutputFiles files = WriteSweepOutputs(sweep, result);
+    EXPECT_NE(Read(files.Page).find(" (--module)"), std::string::npos);
 }
 
 TEST(SweepRun, TheDriversAcknowledgementAndAWetRailAreAxes) {

@@ -202,6 +202,15 @@ AtsVehicleSpec ParseVehicleSpec(std::string_view text) {
     return AtsVehicleSpec{values[0], values[1], values[2], values[3], values[4]};
 }
 
+void CheckEventsWithinFrames(const HostScript& script) {
+    for (const auto& event : script.Events)
+        if (event.Frame >= script.Frames)
+            throw std::invalid_argument("The event " + event.Name + " at frame " + std::to_string(event.Frame) +
+                                        " comes after the last frame, " + std::to_string(script.Frames - 1) +
+                                        " (--frames " + std::to_string(script.Frames) + " runs frames 0 to " +
+                                        std::to_string(script.Frames - 1) + ")");
+}
+
 void RunHostScript(HostModule& module, const HostScript& script, std::ostream& out) {
     std::array<int32_t, AtsArrayLength> panel{};
     std::array<int32_t, AtsArrayLength> sound{};

@@ -54,6 +54,9 @@ std::vector<ShownElement> ParseShownElements(std::string_view text);
 // Reads "BRAKE,POWER,ATS,B67,CARS".
 AtsVehicleSpec ParseVehicleSpec(std::string_view text);
 
+// Throws std::invalid_argument for an event at or after script.Frames, which no frame would make.
+void CheckEventsWithinFrames(const HostScript& script);
+
 // Runs the script and writes one line per printed frame, and one each time the
 // handles the module returns start or stop differing from the driver's.
 void RunHostScript(HostModule& module, const HostScript& script, std::ostream& out);

@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
                 throw UsageError("More than one module given");
             }
         }
+        CheckEventsWithinFrames(script);
     } catch (const std::invalid_argument& error) {
         std::cerr << "sfats-host: " << error.what() << '\n';
         return 2;

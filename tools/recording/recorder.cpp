@@ -29,6 +29,12 @@ std::string BesideModule(std::string path) {
                                                                : platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
 }
 
+// An error's message as a sentence: some end with a full stop, some (a path) without one.
+std::string Sentence(std::string text) {
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
+}
+
 void Report(const std::string& message) noexcept {
     try {
         platform::ReportFault("Recorder: " + message);
@@ -88,10 +94,10 @@ void Recorder::Begin() noexcept {
             try {
                 _module = std::make_unique<HostModule>(_settings.Module);
             } catch (const std::exception& error) {
-                Report(std::string(error.what()) + ". Every frame applies the emergency brake.");
+                Report(Sentence(error.what()) + " Every frame applies the emergency brake.");
             }
         } catch (const std::exception& error) {
-            Report(std::string(error.what()) + " Every frame applies the emergency brake.");
+            Report(Sentence(error.what()) + " Every frame applies the emergency brake.");
             try {
                 _settings.Recording = BesideModule(RecorderSettings::DefaultRecording);
             } catch (...) {

@@ -212,6 +212,7 @@ int Sweep(const std::vector<std::string>& arguments) {
     RunModule module = ChooseRunModule(parsed.Module, sweep.Base.Module, sweep.Base.Configuration, DefaultModule());
     for (const auto& note : module.Notes) std::cout << "Module:   " << note << "\n";
     settings.Module = fs::absolute(module.File).lexically_normal();
+    settings.ModuleOrigin = module.Origin;
     settings.Output = OutputFolder(parsed);
     settings.Jobs = SweepJobs(jobs);
     SweepResult result = RunSweep(sweep, settings);

@@ -131,6 +131,9 @@ std::string SweepCsv(const SweepFile& sweep, const SweepResult& result) {
 std::string SweepSummary(const SweepFile& sweep, const SweepResult& result) {
     size_t count = result.Points.size();
     std::string text = "Sweep:    " + PathText(sweep.File) + "\n";
+    if (!result.Module.empty())
+        text += "Module:   " + PathText(result.Module) +
+                (result.ModuleOrigin.empty() ? "" : " (" + result.ModuleOrigin + ")") + "\n";
     std::string grid;
     for (const auto& axis : sweep.Axes)
         grid += (grid.empty() ? "" : " x ") + std::to_string(axis.Values.size()) + " " + axis.Name;

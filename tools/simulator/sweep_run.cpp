@@ -58,6 +58,7 @@ public:
         SweepResult result;
         result.Output = _settings.Output;
         result.Module = _settings.Module;
+        result.ModuleOrigin = _settings.ModuleOrigin;
         size_t count = _sweep.PointCount();
         result.Points.resize(count);
         unsigned workers = static_cast<unsigned>(std::clamp<size_t>(_settings.Jobs, 1, std::max<size_t>(count, 1)));

@@ -18,6 +18,7 @@ struct SweepSettings {
     std::filesystem::path Module;  // the module file to run
     std::filesystem::path Output;  // the sweep's folder
     unsigned Jobs = 1;             // workers
+    std::string ModuleOrigin;      // why that module, as a run's timeline tells it
 };
 
 struct SweepPoint {
@@ -37,6 +38,7 @@ struct SweepPoint {
 struct SweepResult {
     std::filesystem::path Output;
     std::filesystem::path Module;
+    std::string ModuleOrigin;
     std::vector<std::string> StopNames;  // the scenario's stop-pattern beacons
     std::vector<SweepPoint> Points;      // in grid order
     unsigned Workers = 0;

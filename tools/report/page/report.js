@@ -375,7 +375,9 @@ const SfAtsReport = (() => {
     run.strips.forEach((strip, i) => {
       const base = lanes - 1 - i;
       centres.push(base + 0.5); names.push(strip.name);
-      const levels = new Set(strip.changes.values);
+      // 0 is always a level, so that a value held from the first frame to the last (the emergency brake of
+      // a failed Load, the reverser left forward) stands raised above it, not where "off" is drawn.
+      const levels = new Set([0, ...strip.changes.values]);
       if (strip.recorded) strip.recorded.values.forEach((v) => levels.add(v));
       const sorted = [...levels].sort((a, b) => a - b);
       const rank = new Map(sorted.map((v, k) => [v, sorted.length > 1 ? k / (sorted.length - 1) : 0]));

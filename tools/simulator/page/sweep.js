@@ -77,7 +77,7 @@ const SfAtsSweep = (() => {
       (data.axes.length > 2 ? ", the worst over the further axes" : "") +
       ". Click a cell for its points; a failing point's run report opens from there."));
     const size = Math.max(14, Math.min(48, Math.floor(900 / columns)));
-    const map = element("div", { id: "heatmap", style: `display:grid;grid-template-columns:auto repeat(${columns}, ${size}px);gap:1px;align-items:center` });
+    const map = element("div", { id: "heatmap", style: `display:grid;grid-template-columns:auto repeat(${columns}, ${size}px);justify-content:start;gap:1px;align-items:center` });
     const details = element("div", { id: "cell" });
     for (let y = rows - 1; y >= 0; --y) {
       map.append(element("div", { style: "text-align:right;padding-right:6px;white-space:nowrap" }, data.y ? data.y.values[y] : ""));

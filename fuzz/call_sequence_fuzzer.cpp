@@ -8,6 +8,9 @@
 // for tens of thousands of frames and for files of megabytes; a budget of calls
 // and frames bounds the time one input takes.
 //
+// The parameter file may name a log file (LogFilePath, LogLevel): a file of
+// its own, or the input files themselves, the module, a folder or a device.
+//
 // Checked on every call: nothing crashes or trips a sanitizer; GetPluginVersion
 // is constant; every frame returns ConstantSpeed 0 and the driver's reverser (the
 // latest SetReverser since the latest SetVehicleSpec); a frame the module cannot
@@ -15,7 +18,8 @@
 // brake and no traction; a frame it runs returns the driver's brake and power,
 // or the emergency brake with no traction; entering the fail-safe state writes
 // an Error line. The emergency brake is worked out here from the vehicle data,
-// not with the module's arithmetic.
+// not with the module's arithmetic. After every input both input files hold
+// exactly what was placed.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -37,6 +41,7 @@
 #include "platform/file_system.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_debug.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_module.hpp"
 
 namespace {
@@ -149,8 +154,33 @@ std::string TablePathValue(InputScript& script) {
     }
 }
 
+// Where the log file goes: a file of its own, or one that it must leave as it is
+// (the module's own input files in every spelling, the module, a folder, devices).
+std::string LogPathValue(InputScript& script) {
+    switch (script.InRange(0, 13)) {
+        case 1: return "PluginParameters.txt";
+        case 2: return "pluginPARAMETERS.txt..";
+        case 3: return "StopPattern.csv";
+        case 4: return (ModuleDirectory() / "stoppattern.CSV").string();
+        case 5: return "SfAts.dll";
+        case 6: return ".";
+        case 7: return "sub\\..\\StopPattern.csv";
+        case 8: return "NUL";
+        case 9: return "/dev/null";
+        case 10: return "missing\\sfats.log";
+        case 11: return "";
+        case 12: return script.Text(24);
+        case 13: return "sfats.log.1";
+        default: return "sfats.log";
+    }
+}
+
+constexpr std::array<const char*, 6> LevelTexts = {"Information", "warning", " ERROR ", "Verbose", "Debug", ""};
+
 std::string ParameterLine(InputScript& script) {
-    switch (script.InRange(0, 8)) {
+    switch (script.InRange(0, 10)) {
+        case 9: return std::string(script.Bool() ? "LogFilePath = " : "logfilepath=") + LogPathValue(script);
+        case 10: return std::string("LogLevel = ") + script.Pick(LevelTexts);
         case 0: return script.Pick(SectionHeaders);
         case 1: return "; comment";
         case 2: return script.Text(48);
@@ -231,6 +261,40 @@ struct Placement {
     bool operator==(const Placement&) const = default;
 };
 
+// What the input files hold, as placed: the module never writes to them.
+std::map<fs::path, Placement>& Placed() {
+    static std::map<fs::path, Placement> placed;
+    return placed;
+}
+
+// The files the module reads hold what was placed: the log file never replaces one.
+// The one exception the rule allows: an empty file that a failing Load did not
+// get to read (the table after a parameter file that does not parse) may become
+// the log, which holds nothing that was there.
+void CheckInputsKept() {
+    for (auto& [path, placement] : Placed()) {
+        std::error_code error;
+        switch (placement.What) {
+            case Placement::File: {
+                std::ifstream in(path, std::ios::binary);
+                std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                if (placement.Bytes.empty() && bytes.starts_with(AtsLogFile::FirstLine)) {
+                    placement.Bytes = bytes;  // what the next input finds there
+                    break;
+                }
+                Require(bytes == placement.Bytes, "an input file keeps its bytes");
+                break;
+            }
+            case Placement::TooLarge:
+                Require(fs::file_size(path, error) == platform::MaximumFileSize + placement.BeyondLimit,
+                        "an input file past the limit keeps its size");
+                break;
+            case Placement::Directory: Require(fs::is_directory(path, error), "an input folder stays one"); break;
+            case Placement::Absent: break;
+        }
+    }
+}
+
 // Writes or removes one of the two files; a directory may stand where a file is
 // expected. An input that places what the previous one did finds it in place.
 // Returns the size of the file.
@@ -243,7 +307,7 @@ size_t PlaceFile(InputScript& script, const fs::path& path, std::string (*genera
         case 5: wanted = {Placement::File, script.Text(2048)}; break;  // any bytes
         default: wanted = {Placement::File, generate(script)}; break;
     }
-    static std::map<fs::path, Placement> placed;
+    std::map<fs::path, Placement>& placed = Placed();
     auto found = placed.find(path);
     if (found != placed.end() && found->second == wanted) return wanted.Bytes.size();
     // Removed first, also a file: truncating one makes the file system write it out to disk.
@@ -317,13 +381,14 @@ int32_t ExpectedEmergencyBrake() {
 }
 
 bool ErrorLogged = false;
+bool Receiving = false;  // the harness's receiver is installed (the log file may take lines besides)
 
 // Runs one call, then checks that a newly entered fail-safe state was reported.
 template <class Call> void Checked(Call&& call) {
     bool wasFailSafe = AtsCore::IsFailSafe();
     ErrorLogged = false;
     call();
-    if (AtsCore::IsFailSafe() && !wasFailSafe && AtsDebug::Passes(LogLevelType::Error))
+    if (AtsCore::IsFailSafe() && !wasFailSafe && Receiving)
         Require(ErrorLogged, "entering the fail-safe state logs an Error line");
 }
 
@@ -544,7 +609,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     AtsModule::SetModulePath((directory / "SfAts.dll").string());
 
     // With a receiver every log line is formatted; without one (as shipped) none is.
-    if (script.InRange(0, 3) != 0) {
+    Receiving = script.InRange(0, 3) != 0;
+    if (Receiving) {
         AtsDebug::SetReceiver([](LogLevelType level, std::string_view) {
             if (level == LogLevelType::Error) ErrorLogged = true;
         });
@@ -575,5 +641,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
     AtsCore::Dispose();
     AtsDebug::SetReceiver(AtsDebug::Receiver{});
+    CheckInputsKept();
     return 0;
 }

@@ -4,9 +4,11 @@
 
 void SpeedSmootherBehaviour::Awake(AtsSimulationEnvironment& environment) {
     _environment = &environment;
+    double timeConstant = environment.PluginParameters().GetParameterAsFp64OrDefault(TimeConstantSetting,
+                                                                                     DefaultTimeConstant);
     // Add returns false when another behaviour declared the key first; the
     // entry then keeps that behaviour's default, and both share it.
-    environment.Bus.AddFp64(TimeConstantKey, DefaultTimeConstant);
+    environment.Bus.AddFp64(TimeConstantKey, timeConstant);
     environment.Bus.AddFp64(SmoothedSpeedKey, 0.0);
     _timeConstant = &environment.Bus[TimeConstantKey];
     _smoothedSpeed = &environment.Bus[SmoothedSpeedKey];

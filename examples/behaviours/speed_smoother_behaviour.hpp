@@ -9,11 +9,18 @@
 //   - Update feeds a first-order lag (AtsOperationDelay) with the speed the
 //     runtime derives from the change of location, steps it with the
 //     environment's DeltaTime (milliseconds) and writes the result to the bus.
+//   - Awake reads an optional key of PluginParameters.txt with a default.
 //   - Nothing on the frame path allocates.
 //
+// Settings (PluginParameters.txt, the module's section):
+//   SpeedSmootherTimeConstant = 500   optional: the lag's time constant in ms
+//                                     at Load; a value that is not a number
+//                                     fails Load.
+//
 // Bus values:
-//   "SpeedSmoother.TimeConstant"   Fp64, default 500.0: the lag's time
-//                                  constant in ms; anyone may change it.
+//   "SpeedSmoother.TimeConstant"   Fp64, default SpeedSmootherTimeConstant
+//                                  (500.0): the lag's time constant in ms;
+//                                  anyone may change it.
 //   "SpeedSmoother.SmoothedSpeed"  Fp64, default 0.0: the smoothed speed in
 //                                  km/h, written every frame.
 //
@@ -31,6 +38,7 @@ public:
     // takes LowestPriority (1000000) and so runs after this one.
     static constexpr int32_t Priority = 100;
 
+    static constexpr std::string_view TimeConstantSetting = "SpeedSmootherTimeConstant";
     static constexpr std::string_view TimeConstantKey = "SpeedSmoother.TimeConstant";
     static constexpr std::string_view SmoothedSpeedKey = "SpeedSmoother.SmoothedSpeed";
     static constexpr double DefaultTimeConstant = 500.0;

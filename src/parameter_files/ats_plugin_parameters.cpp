@@ -39,9 +39,11 @@ std::string AtsPluginParameters::Context(std::string_view keyName, std::string_v
 
 std::string AtsPluginParameters::Record(std::string_view keyName, std::string_view sectionName) const {
     RequestedKey requested{sectionName.empty() ? _defaultSectionName : platform::ToLowerUser(sectionName),
-                           platform::ToLowerUser(keyName)};
-    if (std::find(_requestedKeys.begin(), _requestedKeys.end(), requested) == _requestedKeys.end())
+                           platform::ToLowerUser(keyName), {}};
+    if (std::find(_requestedKeys.begin(), _requestedKeys.end(), requested) == _requestedKeys.end()) {
+        requested.Spelling = keyName;
         _requestedKeys.push_back(requested);
+    }
     return std::move(requested.Key);
 }
 

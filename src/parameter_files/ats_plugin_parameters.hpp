@@ -62,11 +62,14 @@ public:
     int32_t ParseIndex(std::string_view keyName, std::string_view value) const;
 
     // A key some getter asked for: the section (lower case, the default
-    // section by its name) and the key (lower case).
+    // section by its name), the key (lower case) and the key as the first
+    // request spelt it ("VigilanceTimeout"), for a tool to show it so.
     struct RequestedKey {
         std::string Section;
         std::string Key;
-        bool operator==(const RequestedKey&) const = default;
+        std::string Spelling;
+        // The same key of the same section, however spelt.
+        bool operator==(const RequestedKey& other) const { return Section == other.Section && Key == other.Key; }
     };
     // Every key the getters were asked for, once each, in the order of the
     // first request; what the behaviours read, so that a tool can tell which

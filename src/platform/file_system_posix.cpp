@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ats_error.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/file_system.hpp"
 #include "platform/unicode.hpp"
 #include "platform/windows_tables.hpp"
@@ -132,6 +133,7 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path) {
         close(descriptor);
         throw FileSystemError("Not a file on disk (a device, a pipe or a folder).");
     }
+    NoteFileRead({static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)}, path);
 }
 
 ReadOnlyFile::~ReadOnlyFile() { close(static_cast<int>(_handle)); }

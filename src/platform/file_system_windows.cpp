@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/file_identity.hpp"
 #include "platform/file_system.hpp"
 #include "platform/text_encoding.hpp"
 
@@ -41,6 +42,11 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path) {
         CloseHandle(handle);
         throw FileSystemError("Not a file on disk (a device, a pipe or a folder).");
     }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(handle, &information))
+        NoteFileRead({information.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow},
+                     path);
 }
 
 ReadOnlyFile::~ReadOnlyFile() { CloseHandle(AsHandle(_handle)); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fault_report.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/floating_point_scope.hpp"
 #include "runtime/ats_debug.hpp"
 #include "runtime/ats_log_file.hpp"
@@ -77,8 +78,10 @@ AtsHandles AtsCore::FailSafeHandles() noexcept {
 }
 
 void AtsCore::Load(AtsBehaviourRegistry registry) {
+    AtsLogFile::Stop();
+    // The log file is checked against every file this Load reads, and opens after them.
+    platform::ForgetFilesRead();
     Guard("Load", [&] {
-        AtsLogFile::Stop();
         AtsDebug::LogInfo("Called: Load()");
         Boundary().FailSafe = false;
         Boundary().Outputs.Clear();
@@ -100,6 +103,7 @@ void AtsCore::Load(AtsBehaviourRegistry registry) {
             throw;
         }
     });
+    AtsLogFile::Open();
 }
 
 void AtsCore::Dispose() {

@@ -1,5 +1,6 @@
 #include "runtime/ats_log_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "parameter_files/ats_storage.hpp"
 #include "platform/environment.hpp"
 #include "platform/fault_report.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
 #include "platform/log_file.hpp"
@@ -17,10 +19,18 @@
 namespace {
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::array<std::string_view, 4> LevelNames = {"Information", "Warning", "Error", "Verbose"};
+constexpr std::string_view Notice = "Warning: AtsLogFile: The log file has reached its size limit; later lines are dropped.";
+// Kept free in the cap while the file is not open yet, for the lines that opening it adds.
+constexpr uint64_t OpeningRoom = 1024;
 
 struct OpenLogFile {
     std::unique_ptr<platform::LogFile> File;
-    uint64_t Written = 0;
+    // From Start to Open: the file chosen, and the lines for it so far.
+    bool Pending = false;
+    std::string Path;
+    std::string Lines;
+    uint64_t Written = 0;  // bytes written or kept, the first line included
+    uint64_t Limit = AtsLogFile::MaximumSize;
     bool Full = false;
 };
 
@@ -34,23 +44,40 @@ std::string_view NameOf(LogLevelType level) {
     return index < LevelNames.size() ? LevelNames[index] : std::string_view("Log");
 }
 
-// Writes one piece, counting it; false once the cap would be passed.
+// Writes or keeps one piece, counting it.
 bool Append(OpenLogFile& log, std::string_view bytes) noexcept {
-    if (!log.File->Write(bytes)) return false;
+    if (log.File) {
+        if (!log.File->Write(bytes)) return false;
+    } else {
+        try {
+            log.Lines += bytes;
+        } catch (...) {
+            return false;
+        }
+    }
     log.Written += bytes.size();
     return true;
 }
 
+// Ends the file with the notice. Below the process's file-size limit the author
+// learns of it on the debugger output (or standard error) too.
+void MarkFull(OpenLogFile& log) noexcept {
+    log.Full = true;
+    if (Append(log, Notice)) Append(log, LineEnd);
+    if (log.File && log.Limit < AtsLogFile::MaximumSize) {
+        try {
+            platform::ReportFault("AtsLogFile: The log file " + log.Path + " stops before the file-size limit of " +
+                                  std::to_string(log.Limit) + " bytes of this process; later lines are dropped.");
+        } catch (...) {
+        }
+    }
+}
+
 void WriteLine(std::string_view level, std::string_view message) noexcept {
     OpenLogFile& log = Current();
-    if (!log.File || log.Full) return;
-    constexpr std::string_view Notice = "Warning: AtsLogFile: The log file has reached its size limit; later lines are dropped.";
+    if ((!log.File && !log.Pending) || log.Full) return;
     uint64_t size = level.size() + 2 + message.size() + LineEnd.size();
-    if (log.Written + size + Notice.size() + LineEnd.size() > AtsLogFile::MaximumSize) {
-        log.Full = true;
-        if (Append(log, Notice)) Append(log, LineEnd);
-        return;
-    }
+    if (log.Written + size + Notice.size() + LineEnd.size() > log.Limit) return MarkFull(log);
     // One write for an ordinary line, so that a reader never sees half of one.
     std::array<char, 1024> buffer;
     if (size <= buffer.size()) {
@@ -72,6 +99,27 @@ std::string_view TrimBlanks(std::string_view text) {
     if (start == std::string_view::npos) return {};
     return text.substr(start, text.find_last_not_of(" \t") - start + 1);
 }
+
+std::string FirstLineText() { return std::string(AtsLogFile::FirstLine) + AtsModule::ModulePathWithFileName(); }
+
+void Report(const std::string& message) noexcept {
+    try {
+        AtsDebug::LogWarning(message);
+        platform::ReportFault(message);
+    } catch (...) {
+    }
+}
+
+// The kept lines, as far as they fit into room with the notice after them; whole lines only.
+std::string_view Fitting(std::string_view lines, uint64_t room, bool& cut) {
+    uint64_t reserve = Notice.size() + LineEnd.size();
+    cut = lines.size() + reserve > room;
+    if (!cut) return lines;
+    if (room < reserve) return {};
+    std::string_view fits = lines.substr(0, static_cast<size_t>(room - reserve));
+    size_t end = fits.rfind(LineEnd);
+    return end == std::string_view::npos ? std::string_view() : fits.substr(0, end + LineEnd.size());
+}
 }  // namespace
 
 std::optional<LogLevelType> AtsLogFile::LevelNamed(std::string_view value) {
@@ -87,9 +135,17 @@ void AtsLogFile::Stop() noexcept {
 }
 
 void AtsLogFile::Start(const AtsPluginParameters& parameters) {
-    std::optional<std::string> path = parameters.FindParameter(PathKey);
-    std::optional<std::string> level = parameters.FindParameter(LevelKey);
-    if (path) Open(Destination(*path), level ? std::optional<std::string_view>(*level) : std::nullopt);
+    PrepareConfigured(parameters.FindParameter(PathKey), parameters.FindParameter(LevelKey));
+}
+
+void AtsLogFile::PrepareConfigured(const std::optional<std::string>& path, const std::optional<std::string>& level) {
+    std::optional<std::string> redirected = platform::EnvironmentValue(RedirectVariable);
+    std::optional<std::string> redirectedLevel = platform::EnvironmentValue(RedirectLevelVariable);
+    if (redirected && redirectedLevel) {
+        Prepare(*redirected, *redirectedLevel);
+        return;
+    }
+    if (path) Prepare(Destination(*path), level ? std::optional<std::string_view>(*level) : std::nullopt);
 }
 
 void AtsLogFile::StartFromParameterText() noexcept {
@@ -112,7 +168,7 @@ void AtsLogFile::StartFromParameterText() noexcept {
             if (key == pathKey && !path) path = std::string(line.substr(equals + 1));
             if (key == levelKey && !level) level = std::string(line.substr(equals + 1));
         });
-        if (path) Open(Destination(*path), level ? std::optional<std::string_view>(*level) : std::nullopt);
+        PrepareConfigured(path, level);
     } catch (...) {
         // The text cannot be read (or not far enough): no key, no file.
     }
@@ -123,25 +179,64 @@ std::string AtsLogFile::Destination(std::string_view path) {
     return std::string(path);
 }
 
-void AtsLogFile::Open(std::string_view path, std::optional<std::string_view> levelText) {
+void AtsLogFile::Prepare(std::string_view path, std::optional<std::string_view> levelText) {
     Stop();
     if (TrimBlanks(path).empty()) return;
     std::string pathText(path);
-    std::string resolved = platform::IsPathRooted(pathText)
-                               ? platform::NativePath(pathText)
-                               : platform::NativePath(platform::JoinPath(AtsModule::ModuleDirectoryPath(), pathText));
+    OpenLogFile& log = Current();
+    log.Path = platform::IsPathRooted(pathText)
+                   ? platform::NativePath(pathText)
+                   : platform::NativePath(platform::JoinPath(AtsModule::ModuleDirectoryPath(), pathText));
+    log.Pending = true;
+    log.Written = FirstLineText().size() + LineEnd.size() + OpeningRoom;
     std::optional<LogLevelType> level = levelText ? LevelNamed(*levelText) : LogLevelType::Error;
-    try {
-        Current().File = std::make_unique<platform::LogFile>(resolved);
-    } catch (const std::exception& error) {
-        // The log is an aid: Load goes on without it, and says so where it can.
-        std::string message = "AtsLogFile: The log file cannot be written: " + resolved + ": " + error.what();
-        AtsDebug::LogWarning(message);
-        platform::ReportFault(message);
-        return;
-    }
     AtsDebug::SetFileOutput(FileOutput, level.value_or(LogLevelType::Error));
     if (!level)
         WriteLine("Warning", "AtsLogFile: The LogLevel '" + std::string(*levelText) +
                                  "' is none of Information, Warning, Error, Verbose; Error is used.");
+}
+
+void AtsLogFile::Open() noexcept {
+    OpenLogFile& log = Current();
+    if (!log.Pending) return;
+    log.Pending = false;
+    std::string lines = std::move(log.Lines);
+    bool full = log.Full;
+    try {
+        platform::OutputOwnership ownership{FirstLine, "a log file of the module", platform::FilesRead()};
+        std::string module = AtsModule::ModulePathWithFileName();
+        if (auto identity = platform::IdentityOf(module)) ownership.Inputs.push_back({*identity, module});
+        std::optional<std::string> notKept = platform::KeepPreviousFile(log.Path, ownership);
+        try {
+            log.File = std::make_unique<platform::LogFile>(log.Path, platform::LogFile::Mode::Replace, ownership);
+        } catch (const platform::OutputRefusedError& error) {
+            std::string path = log.Path;
+            Stop();
+            Report("AtsLogFile: The log file is not written: " + std::string(PathKey) + " names " + path +
+                   ", which is left as it is: " + error.what() + ".");
+            return;
+        } catch (const std::exception& error) {
+            std::string path = log.Path;
+            Stop();
+            Report("AtsLogFile: The log file cannot be written: " + path + ": " + error.what());
+            return;
+        }
+        log.Written = 0;
+        log.Limit = std::min(MaximumSize, log.File->Room());
+        log.Full = false;
+        std::string first = FirstLineText() + std::string(LineEnd);
+        if (first.size() + Notice.size() + LineEnd.size() > log.Limit || !Append(log, first)) return MarkFull(log);
+        if (notKept) WriteLine("Warning", "AtsLogFile: A new log begins at " + log.Path + "; " + *notKept + ".");
+        if (log.Full) return;
+        bool cut = false;
+        Append(log, Fitting(lines, log.Limit - std::min(log.Limit, log.Written), cut));
+        if (cut || full) MarkFull(log);
+    } catch (const std::exception& error) {
+        // A path that several entries match in letter case, or no memory left: no log, Load goes on.
+        std::string path = log.Path;
+        Stop();
+        Report("AtsLogFile: The log file cannot be written: " + path + ": " + error.what());
+    } catch (...) {
+        Stop();
+    }
 }

@@ -14,6 +14,15 @@ foreach(command IN LISTS sfats_commands)
   set_tests_properties(command_help.${test_name} PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
 endforeach()
 
+# A module's own checker (the example module's) answers them too, under its own name.
+if(TARGET example_module_check)
+  add_test(NAME command_help.SfAtsExample-check
+           COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:example_module_check>" -DNAME=SfAtsExample-check
+                   -DVERSION=${PROJECT_VERSION} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   -P ${CMAKE_CURRENT_LIST_DIR}/answers_help.cmake)
+  set_tests_properties(command_help.SfAtsExample-check PROPERTIES ENVIRONMENT "WINEDEBUG=-all")
+endif()
+
 # Every script answers --help with the comment at its top, without building or installing anything.
 if(NOT WIN32)
   file(GLOB sfats_scripts ${PROJECT_SOURCE_DIR}/scripts/*)

@@ -1,6 +1,8 @@
-# The hardening tests load the shipped module's behaviours in-process.
+# The hardening tests load the shipped module's behaviours in-process, and the built modules by path.
 if(TARGET hardening_tests)
   target_sources(hardening_tests PRIVATE ${PROJECT_SOURCE_DIR}/module/sf_ats_behaviours.cpp)
+  # The outputs' cases read back what the recorder wrote.
+  target_link_libraries(hardening_tests PRIVATE sfats_recording)
 endif()
 
 # Runs of the native module through its exports by sfats-drive, which exits with

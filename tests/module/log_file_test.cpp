@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view Table = "0,0\n50,25\n100,35\n";
 
 // The lines of the file at path (each ended by CR LF), or nothing when there is no file.
-std::vector<std::string> LinesOf(const std::filesystem::path& path) {
+std::vector<std::string> AllLinesOf(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> lines;
@@ -26,6 +26,16 @@ std::vector<std::string> LinesOf(const std::filesystem::path& path) {
         lines.push_back(text.substr(start, end - start));
         start = end + 2;
     }
+    return lines;
+}
+
+// The lines of the log file at path after its first line, which marks it as the module's.
+std::vector<std::string> LinesOf(const std::filesystem::path& path) {
+    std::vector<std::string> lines = AllLinesOf(path);
+    if (lines.empty()) return lines;
+    EXPECT_TRUE(lines.front().starts_with("AtsLogFile: The log of the module ") && lines.front().ends_with("SfAts.dll"))
+        << lines.front();
+    lines.erase(lines.begin());
     return lines;
 }
 

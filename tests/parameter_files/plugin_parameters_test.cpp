@@ -174,8 +174,14 @@ TEST(AtsPluginParameters, GettersWithDefault) {
 
     // Keys asked for with a default count as read (the checker reports no key of them as unread).
     const auto& requested = parameters.RequestedKeys();
-    EXPECT_NE(std::find(requested.begin(), requested.end(), AtsPluginParameters::RequestedKey{"sfats.dll", "missing"}),
-              requested.end());
+    auto missing = std::find(requested.begin(), requested.end(), AtsPluginParameters::RequestedKey{"sfats.dll", "missing", {}});
+    ASSERT_NE(missing, requested.end());
+    // Spelt as first asked for, so that a tool shows the key as the behaviour names it.
+    EXPECT_EQ(missing->Spelling, "Missing");
+    const AtsPluginParameters::RequestedKey key = *missing;
+    parameters.GetParameterAsInt32OrDefault("MISSING", 1);
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), key), 1);
+    EXPECT_EQ(std::find(requested.begin(), requested.end(), key)->Spelling, "Missing");
 }
 
 TEST(AtsPluginParameters, GettersWithDefaultWithoutFile) {

@@ -1,7 +1,7 @@
 # A drive of sfats-host through the recorder in front of the built module, then
 # sfats-sim replay of the recording: equal with the recorded module, equal with
-# the native module where given, a difference once a beacon number moves, an
-# error for a cut recording, and the emergency brake when Recorder.txt names a
+# the native module where given, a difference once a beacon number moves, a
+# note for a cut recording, and the emergency brake when Recorder.txt names a
 # missing module.
 #   -DEMULATOR=<wine or empty> -DHOST=<sfats-host> -DSIM=<sfats-sim> -DRECORDER=<recorder module>
 #   -DMODULE=<protection module> -DWORK=<scratch folder>
@@ -127,12 +127,12 @@ if(NATIVE_SIM)
   expect("${out}" "\n  panel element 0 \\(WhiteLamp\\): 0 recorded, 1 now; from frame 151 at 2\\.550 s, [0-9.]+ m; [0-9]+ frames\n")
 endif()
 
-# A recording cut short.
+# A recording cut short inside its last (here its only) chunk: the replay ends there with a note.
 file(SIZE ${vehicle}/recording.sfrec size)
 math(EXPR keep "${size} - 100")
 execute_process(COMMAND head -c ${keep} ${vehicle}/recording.sfrec OUTPUT_FILE ${WORK}/cut.sfrec)
-run(2 out ${EMULATOR} ${SIM} replay ${WORK}/cut.sfrec --out ${WORK}/cut-replay --quiet)
-expect("${out}" "is damaged at byte [0-9]+: the file ends inside a chunk")
+run(0 out ${EMULATOR} ${SIM} replay ${WORK}/cut.sfrec --out ${WORK}/cut-replay --quiet)
+expect("${out}" "Note: the replay ends after frame 0: the recording's last chunk is damaged at byte [0-9]+: the file ends inside a chunk")
 
 # Recorder.txt names a module that is not there: the drive goes on, every frame brakes.
 set(missing ${WORK}/missing)

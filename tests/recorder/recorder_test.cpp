@@ -311,8 +311,9 @@ TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
     EXPECT_EQ(sameTimeline.find("difference from the recording"), std::string::npos);
 }
 
-// The replay tells a press of S or B1 that acts on nothing, from the panel the host passed in the next frame.
-TEST(Recorder, ReplayTellsAKeyPressedWhileItsLineIsDead) {
+// The replay tells what the module decided in the module's own words (its decision lines), and adds no
+// guess of its own about what a key does.
+TEST(Recorder, ReplayTellsTheModulesDecisionsInItsOwnWords) {
     VehicleFolder vehicle("Module = SfAts.dll\n");
     {
         Host host(vehicle.Recorder());
@@ -320,23 +321,27 @@ TEST(Recorder, ReplayTellsAKeyPressedWhileItsLineIsDead) {
         host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
         host.Module.Initialize(0);
         for (int i = 0; i < 130; ++i) host.Frame();
-        host.Module.KeyDown(0);  // line A4 dead
+        host.Module.SetBeaconData({0, 0, 600.0f, 0});  // a long-range beacon: the warning starts
         host.Frame();
-        host.Module.KeyUp(0);
-        host.Panel[242] = 1;
-        host.Module.KeyDown(0);  // line A4 live from this frame on
-        host.Module.KeyDown(3);  // line E4 dead
+        host.Module.KeyDown(3);  // B1 while line E4 is dead
+        host.Frame();
+        host.Module.KeyUp(3);
+        host.Module.KeyDown(0);  // S while line A4 is dead
         host.Frame();
         host.Module.Dispose();
     }
     TemporaryFolder out;
     simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
-    std::vector<std::string> presses;
+    std::vector<std::string> told;
     for (const auto& event : result.Run.Events)
-        if (event.Text.rfind("driver: press", 0) == 0) presses.push_back(event.Text);
-    EXPECT_EQ(presses, (std::vector<std::string>{"driver: press S (line A4 is not live: the key acknowledges nothing)",
-                                                 "driver: press S",
-                                                 "driver: press B1 (line E4 is not live: the key resets nothing)"}));
+        if (event.Text.rfind("driver: press", 0) == 0 || event.Text.rfind("module's log: ", 0) == 0)
+            told.push_back(event.Text);
+    EXPECT_EQ(told, (std::vector<std::string>{"driver: press B1",
+                                              "module's log: SfAts: ResetRefused: B1 is pressed while line E4 (panel "
+                                              "element 241) is dead: the warning stays on",
+                                              "driver: press S"}));
+    ASSERT_TRUE(result.ModuleLog);
+    EXPECT_EQ(result.ModuleLog->filename(), "module.log");
 }
 
 // --configuration: a copy of the recorded module inside a copy of the folder
@@ -582,11 +587,15 @@ TEST(RecordingReader, RejectsDamagedAndNewerRecordingsWithAClearError) {
     uint32_t bodySize = 0;
     std::memcpy(&bodySize, good.data() + 12, sizeof bodySize);
     const size_t headerSize = 16 + bodySize + 4;
-    auto with = [&](size_t at, char byte) {
-        std::string bytes = good;
+    // The drive is one chunk; twice over it is a recording of two chunks, one drive after the other.
+    const std::string twoChunks = good + good.substr(headerSize);
+    const size_t calls = ReadAll(vehicle.Recording()).size();
+    ASSERT_EQ(ReadAll(vehicle.Folder.Write("two.sfrec", twoChunks)).size(), 2 * calls);
+    auto with = [](std::string bytes, size_t at, char byte) {
         bytes[at] = byte;
         return bytes;
     };
+    auto flipped = [&](const std::string& bytes, size_t at) { return with(bytes, at, static_cast<char>(bytes[at] ^ 0x04)); };
     struct Case {
         const char* name;
         std::string bytes;
@@ -595,14 +604,17 @@ TEST(RecordingReader, RejectsDamagedAndNewerRecordingsWithAClearError) {
     const std::vector<Case> cases = {
         {"empty file", "", "is not a recording of the recorder module"},
         {"another file", "[SfAts.dll]\nLong = 3\n", "is not a recording of the recorder module"},
-        {"newer format", with(8, 2), "has format version 2; this program reads format version 1"},
+        {"newer format", with(good, 8, 2), "has format version 2; this program reads format version 1"},
         {"header cut short", good.substr(0, 20), "the header is cut short"},
-        {"header damaged", with(20, static_cast<char>(good[20] ^ 0x20)), "the header's checksum does not match"},
-        {"cut inside a chunk", good.substr(0, good.size() - 37), "(it was cut short)"},
-        {"cut inside a chunk's header", good.substr(0, headerSize + 5), "inside a chunk's header"},
-        {"a flipped bit", with(good.size() - 50, static_cast<char>(good[good.size() - 50] ^ 0x04)),
-         "a chunk's checksum does not match its bytes"},
-        {"an impossible chunk size", with(headerSize + 3, static_cast<char>(0x7F)), "a chunk's size"},
+        {"header damaged", flipped(good, 20), "the header's checksum does not match"},
+        // Damage before a chunk that follows: the calls after it cannot be trusted to line up.
+        {"a flipped bit before a valid chunk", flipped(twoChunks, good.size() - 50),
+         "a chunk's checksum does not match its bytes, and more of the file follows"},
+        {"an impossible chunk size before a valid chunk", with(twoChunks, headerSize + 3, static_cast<char>(0x7F)),
+         "a chunk's size"},
+        {"an empty chunk before a valid chunk", with(with(with(with(twoChunks, headerSize, 0), headerSize + 1, 0),
+                                                         headerSize + 2, 0), headerSize + 3, 0),
+         "a chunk's size 0 is impossible, and more of the file follows"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,9 +623,67 @@ TEST(RecordingReader, RejectsDamagedAndNewerRecordingsWithAClearError) {
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_NE(message.find(path), std::string::npos) << message;
     }
+
+    // Damage in the last chunk (a write the system refused, a file cut short): the calls before it, then the end.
+    struct EndCase {
+        const char* name;
+        std::string bytes;
+        size_t calls;         // read before the damage
+        std::string damage;   // a part of DamagedEnd
+    };
+    const std::vector<EndCase> endCases = {
+        {"cut inside the only chunk", good.substr(0, good.size() - 37), 0, "(it was cut short)"},
+        {"cut inside the only chunk's header", good.substr(0, headerSize + 5), 0, "inside a chunk's header"},
+        {"cut inside the last chunk", twoChunks.substr(0, twoChunks.size() - 37), calls, "the file ends inside a chunk"},
+        {"a flipped bit in the last chunk", flipped(twoChunks, twoChunks.size() - 50), calls,
+         "a chunk's checksum does not match its bytes"},
+        {"an impossible size in a chunk's header at the end", good + std::string("\xFF\xFF\xFF\x7F\0\0\0\0", 8), calls,
+         "a chunk's size 2147483647 is impossible"},
+    };
+    for (const EndCase& c : endCases) {
+        SCOPED_TRACE(c.name);
+        RecordingReader reader(vehicle.Folder.Write("end.sfrec", c.bytes));
+        size_t read = 0;
+        for (RecordedCall call; reader.Next(call);) ++read;
+        EXPECT_EQ(read, c.calls);
+        ASSERT_TRUE(reader.DamagedEnd().has_value());
+        EXPECT_NE(reader.DamagedEnd()->find(c.damage), std::string::npos) << *reader.DamagedEnd();
+        RecordedCall call;
+        EXPECT_FALSE(reader.Next(call)) << "the end stays the end";
+    }
     // A file cut between two chunks reads as a drive the host ended without Dispose.
     std::string whole = vehicle.Folder.Write("cut.sfrec", good.substr(0, headerSize));
     EXPECT_TRUE(ReadAll(whole).empty());
+}
+
+TEST(Replay, DamageInTheLastChunkEndsTheReplayWithANoteAndDamageBeforeIsAnError) {
+    VehicleFolder vehicle("Module = SfAts.dll\n");
+    {
+        Host host(vehicle.Recorder());
+        Drive(host);
+    }
+    const std::string good = ReadBytes(vehicle.Recording());
+    uint32_t bodySize = 0;
+    std::memcpy(&bodySize, good.data() + 12, sizeof bodySize);
+    const std::string twoChunks = good + good.substr(16 + bodySize + 4);
+    TemporaryFolder out;
+
+    simulator::ReplayResult cut =
+        Replay(vehicle.Folder.Write("cut.sfrec", twoChunks.substr(0, twoChunks.size() - 37)), vehicle.Folder.Path("SfAts.dll"), out);
+    EXPECT_FALSE(cut.First.has_value()) << "every frame before the damage is equal";
+    EXPECT_GT(cut.Frames, 0u);
+    ASSERT_EQ(cut.Notes.size(), 1u);
+    EXPECT_NE(cut.Notes[0].find("the replay ends after frame " + std::to_string(cut.Frames) +
+                                ": the recording's last chunk is damaged at byte " + std::to_string(good.size())),
+              std::string::npos)
+        << cut.Notes[0];
+
+    std::string damaged = twoChunks;
+    damaged[good.size() - 50] ^= 0x04;
+    std::string path = vehicle.Folder.Write("damaged.sfrec", damaged);
+    std::string message = test_support::MessageOf<recording::RecordingError>(
+        [&] { Replay(path, vehicle.Folder.Path("SfAts.dll"), out); });
+    EXPECT_NE(message.find("and more of the file follows"), std::string::npos) << message;
 }
 }  // namespace
 

@@ -50,8 +50,9 @@ TEST(AtsLogFile, AnUnknownLevelIsNamedInTheFileAndErrorApplies) {
     folder.Write("PluginParameters.txt", "[SfAts.dll]\nLogFilePath = sfats.log\nLogLevel = Debug\n");
     LoadAndDispose(3);
     EXPECT_EQ(Contents(folder.Root() / "sfats.log"),
-              "Warning: AtsLogFile: The LogLevel 'Debug' is none of Information, Warning, Error, Verbose; Error is "
-              "used.\r\n");
+              "AtsLogFile: The log of the module " + folder.Path("SfAts.dll") +
+                  "\r\nWarning: AtsLogFile: The LogLevel 'Debug' is none of Information, Warning, Error, Verbose; Error "
+                  "is used.\r\n");
 }
 
 TEST(AtsLogFile, TheFileStopsAtItsSizeLimitWithALastLineThatSaysSo) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "module/module_behaviours.hpp"
 #include "protection/sf_ats.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
@@ -22,7 +25,7 @@ ModuleConfiguration CheckFiles(const std::string& parameters, const std::string&
     TemporaryFolder folder;
     folder.Write("PluginParameters.txt", parameters);
     if (!table.empty()) folder.Write("p.csv", table);
-    return CheckModuleFolder(folder.Root());
+    return CheckModuleFolder(folder.Root(), ModuleBehaviours());
 }
 
 bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
@@ -43,7 +46,7 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
                  "Lnog = 3\n"           // a misspelt name
                  "[SfAts.so]\nLong = 4\n");
     folder.Write("pattern.csv", "0, 0\n100, 40\n50, 30\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
 
     EXPECT_EQ(ModuleConfiguration::NumberOf(configuration.Sound, "Chime", -1), 7);
     EXPECT_FALSE(configuration.Panel[1].Registered);  // RedLamp
@@ -276,7 +279,7 @@ TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
                                          "[SfAts.dll]\nStStopPatternTablePath = p.csv\n");
     folder.Write("p.csv", "0,0\n100,40\n");
 
-    ModuleConfiguration asShipped = CheckModuleFolder(folder.Root());
+    ModuleConfiguration asShipped = CheckModuleFolder(folder.Root(), ModuleBehaviours());
     EXPECT_FALSE(CheckFails(asShipped, {}));
     EXPECT_TRUE(CheckFails(asShipped, {"SfAts.dll", true}));
     EXPECT_NE(CheckReport(asShipped, {"SfAts.dll", true}).find("(strict: the warnings count as errors)"), std::string::npos);
@@ -284,7 +287,7 @@ TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
               std::string::npos);
 
     CheckOptions renamed{"MyAts.dll", false};
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), renamed);
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours(), renamed);
     EXPECT_EQ(ModuleConfiguration::NumberOf(configuration.Beacons, "Long", -1), 7);
     EXPECT_NE(AllFindings(configuration).find("PluginParameters.txt:4: the module reads only the section [MyAts.dll]"),
               std::string::npos)
@@ -325,6 +328,50 @@ TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
     }
 }
 
+// A LogFilePath that names a file the module reads is an error, one the module would
+// leave alone for what it holds a warning; check itself changes none of them.
+TEST(ConfigurationCheck, ALogFilePathThatNamesAnInputOrAForeignFileIsNamedAndLeftAlone) {
+    auto contents = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* name;
+        std::string value;
+        bool error;
+        std::string reason;  // a part of the finding
+    };
+    const Case cases[] = {
+        {"the parameter file", "PluginParameters.txt", true, "it is a file that is read at Load"},
+        {"the parameter file in other letter case", "pluginparameters.TXT", true, "it is a file that is read at Load"},
+        {"the table", "P.csv", true, "it is a file that is read at Load"},
+        {"the module file", "SfAts.dll", true, "it is a file that is read at Load"},
+        {"a file of the author", "notes.txt", false, "it holds other data"},
+        {"a device", "NUL", false, "it names a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string parameters = std::string(Good) + "LogFilePath = " + c.value + "\n";
+        folder.Write("PluginParameters.txt", parameters);
+        folder.Write("p.csv", "0,0\n");
+        folder.Write("SfAts.dll", "MZ");
+        folder.Write("notes.txt", "the author's notes\n");
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
+        std::string expected = std::string(c.error ? "error: " : "warning: ") +
+                               "PluginParameters.txt:3: [SfAts.dll] LogFilePath = " + c.value +
+                               ": the module writes no log file: it leaves ";
+        std::string all = AllFindings(configuration);
+        EXPECT_NE(all.find(expected), std::string::npos) << all;
+        EXPECT_NE(all.find(c.reason), std::string::npos) << all;
+        EXPECT_EQ(configuration.HasErrors(), c.error);
+        EXPECT_EQ(contents(folder.Root() / "PluginParameters.txt"), parameters);
+        EXPECT_EQ(contents(folder.Root() / "p.csv"), "0,0\n");
+        EXPECT_EQ(contents(folder.Root() / "SfAts.dll"), "MZ");
+        EXPECT_EQ(contents(folder.Root() / "notes.txt"), "the author's notes\n");
+    }
+}
+
 namespace {
 // An author's behaviour that reads a key of its own in Awake.
 class DisplayBehaviour : public AtsBehaviourBase {
@@ -342,10 +389,8 @@ TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
     folder.Write("PluginParameters.txt", std::string(Good) + "DisplayElement = 120\n");
     folder.Write("p.csv", "0,0\n");
     const std::string unread = "PluginParameters.txt:3: [SfAts.dll] DisplayElement: the module reads no key of this name";
-    EXPECT_NE(AllFindings(CheckModuleFolder(folder.Root())).find(unread), std::string::npos);
-    CheckOptions authors;
-    authors.Registry = AuthorsBehaviours;
-    EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), authors)), "");
+    EXPECT_NE(AllFindings(CheckModuleFolder(folder.Root(), ModuleBehaviours())).find(unread), std::string::npos);
+    EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), AuthorsBehaviours)), "");
 }
 
 // A folder where a file should be reads as a missing file to the module; the
@@ -354,7 +399,7 @@ TEST(ConfigurationCheck, NamesAFolderInAFilesPlace) {
     {
         TemporaryFolder folder;
         std::filesystem::create_directory(folder.Root() / "PluginParameters.txt");
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
         std::vector<std::string> warnings;
         for (const auto& finding : configuration.Findings) warnings.push_back(finding.Text);
         EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt is a folder, not a file, so the module reads it as "
@@ -365,7 +410,7 @@ TEST(ConfigurationCheck, NamesAFolderInAFilesPlace) {
         TemporaryFolder folder;
         folder.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = p.csv\n");
         std::filesystem::create_directory(folder.Root() / "p.csv");
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
         std::vector<std::string> warnings;
         for (const auto& finding : configuration.Findings) warnings.push_back(finding.Text);
         EXPECT_TRUE(AnyContains(warnings, "p.csv is a folder, not a file, so the module reports it as a file that does "
@@ -392,7 +437,7 @@ TEST(ConfigurationCheck, KeysTheModuleDoesNotReadAreErrorsWhereItsKeysAreKnown) 
         SCOPED_TRACE(c.name);
         CheckOptions options;
         options.KnowsTheModulesKeys = c.knowsKeys;
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), options);
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours(), options);
         std::vector<std::string> texts = Texts(configuration, c.level);
         EXPECT_TRUE(AnyContains(texts, "PluginParameters.txt:1: the key 'Long' stands before the first section header"))
             << AllFindings(configuration);
@@ -423,7 +468,7 @@ TEST(ConfigurationCheck, AMissingFileNamesTheNearNameThatLiesThere) {
         TemporaryFolder folder;
         folder.Write(c.parameterFile, parameters);
         for (const auto& file : c.files) folder.Write(file, "0,0\n");
-        ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+        ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
         std::string all = AllFindings(configuration);
         if (c.hint.empty()) EXPECT_EQ(all.find("did you mean `"), std::string::npos) << all;
         else EXPECT_NE(all.find(c.hint), std::string::npos) << all;
@@ -434,7 +479,7 @@ TEST(ConfigurationCheck, TheReportPutsTheFindingsFirstAndNamesEachFilesEncoding)
     TemporaryFolder folder;
     folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\nLnog = 3\n");
     folder.Write("p.csv", "\xEF\xBB\xBF" "0,0\n100,40\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
     std::string report = CheckReport(configuration);
     size_t findings = report.find("Findings:\n  error:   PluginParameters.txt:4: [SfAts.dll] Lnog: ");
     size_t load = report.find("\nLoad:            accepted\n");
@@ -500,8 +545,7 @@ TEST(ConfigurationCheck, AnElementThatAnotherBehaviourHoldsIsAnError) {
     folder.Write("PluginParameters.txt", std::string(Good));
     folder.Write("p.csv", "0,0\n");
     CheckOptions options;
-    options.Registry = CabLampFirst;
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), options);
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), CabLampFirst, options);
     EXPECT_EQ(configuration.LoadError,
               "SfAts: PluginParameters.txt: The panel element 'WhiteLamp' is on element 0, which another behaviour "
               "holds ('CabLamp'); give 'WhiteLamp' a number of its own.");
@@ -511,4 +555,41 @@ TEST(ConfigurationCheck, AnElementThatAnotherBehaviourHoldsIsAnError) {
     EXPECT_NE(report.find("Warning: SfAts: Awake: PanelTypes.WhiteLamp: element 0 is not registered"), std::string::npos)
         << report;
     EXPECT_NE(report.find("Result: 1 error"), std::string::npos) << report;
+}
+
+namespace {
+// An author's behaviour that reads an optional key of its own.
+class VigilanceBehaviour : public AtsBehaviourBase {
+public:
+    void Awake(AtsSimulationEnvironment& environment) override {
+        environment.PluginParameters().GetParameterAsFp64OrDefault("VigilanceTimeout", 60.0);
+    }
+};
+constexpr AtsBehaviourClass VigilanceModule[] = {AtsBehaviourClass::Of<SfAts>("SfAts"),
+                                                 AtsBehaviourClass::Of<VigilanceBehaviour>("Vigilance")};
+}  // namespace
+
+// A misspelt key gets the nearest key the module asked for, spelt as the module asked for it.
+TEST(ConfigurationCheck, DidYouMeanSpellsTheKeyAsTheModuleAskedForIt) {
+    struct Case {
+        const char* Written;
+        const char* Suggested;
+    };
+    const Case cases[] = {
+        {"VigilanceTimout", "VigilanceTimeout"},
+        {"vigilancetimeuot", "VigilanceTimeout"},
+        {"Lnog", "Long"},  // the shipped behaviour's, as it declares it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Written);
+        TemporaryFolder folder;
+        folder.Write("PluginParameters.txt", std::string(Good) + c.Written + " = 30\n");
+        folder.Write("p.csv", "0,0\n");
+        std::string findings = AllFindings(CheckModuleFolder(folder.Root(), VigilanceModule));
+        EXPECT_NE(findings.find(std::string("PluginParameters.txt:3: [SfAts.dll] ") + c.Written +
+                                ": the module reads no key of this name, so it keeps its default; did you mean '" +
+                                c.Suggested + "'?"),
+                  std::string::npos)
+            << findings;
+    }
 }

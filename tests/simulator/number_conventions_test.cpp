@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "module/module_behaviours.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/simulator/configuration_check.hpp"
@@ -15,7 +16,7 @@ TEST(NumberConventions, CheckShowsTheSeparatorsAndWarnsAboutValuesThatReadOtherw
     TemporaryFolder folder;
     folder.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = pattern.csv\n");
     folder.Write("pattern.csv", "0, 0\n12.5, 7.25\n300, 35\n1e3,2.5E1\n");
-    ModuleConfiguration configuration = CheckModuleFolder(folder.Root());
+    ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
     std::string report = CheckReport(configuration);
     std::vector<std::string> warnings;
     for (const auto& finding : NumberConventionFindings(configuration)) warnings.push_back(finding.Line());

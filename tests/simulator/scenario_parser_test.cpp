@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/temporary_folder.hpp"
@@ -160,6 +161,69 @@ TEST(ScenarioParser, ErrorsNameTheFileTheLineAndWhatWasExpected) {
             std::string message = error.what();
             EXPECT_NE(message.find(c.where), std::string::npos) << message;
             EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        }
+    }
+}
+
+// The messages that list the choices at a point of a line are made from the
+// grammar's entries: each names every choice, in order, in full.
+TEST(ScenarioParser, MessagesListEveryChoiceInOrder) {
+    struct Case {
+        const char* name;
+        std::string section;  // "[expect]\n" and so on: the line follows its header
+        std::string line;
+        std::string message;  // the whole message after "dir/test.scenario:<line>: "
+    };
+    const std::vector<Case> cases = {
+        {"sections", "", "[vehicel]",
+         "unknown section 'vehicel'; expected [vehicle], [train], [line], [driver], [panel], [run] or [expect]"},
+        {"vehicle settings", "[vehicle]\n", "notches = 3",
+         "unknown setting 'notches' in [vehicle]; expected one of: brake notches, power notches, ats notch, "
+         "b67 notch, cars"},
+        {"train settings", "[train]\n", "speed = 3 km/h",
+         "unknown setting 'speed' in [train]; expected one of: acceleration, deceleration, emergency deceleration, "
+         "resistance, deceleration factor, gradient, start location, start speed"},
+        {"run settings", "[run]\n", "stop = 3 s",
+         "unknown setting 'stop' in [run]; expected one of: step, end, initial handles, module, configuration"},
+        {"panel settings", "[panel]\n", "B4 element = 3",
+         "expected 'at <time> A4 = on' or a setting 'A4 element = 242' / 'E4 element = 241'"},
+        {"line items", "[line]\n", "at 3 m balise", "expected 'beacon', 'signal' or 'gradient', found 'balise'"},
+        {"driver actions", "[driver]\n", "at 1 s jump",
+         "expected a driver action: power, brake, reverser, press, release, tap, hold, horn or doors, found 'jump'"},
+        {"doors by either name", "[driver]\n", "at 1 s door ajar", "expected 'open' or 'close' after 'doors', found 'ajar'"},
+        {"expectation forms", "[expect]\n", "soon bell is on",
+         "expected an expectation: 'at <time|location>', 'by <time|location>', 'between <time|location> and "
+         "<time|location>', 'after <time|location>', 'from <time> to <time>', 'at end', 'always', 'never', or "
+         "'train stops before|between …' / 'train passes …', found 'soon'"},
+        {"at a time or at the end", "[expect]\n", "at soon bell is on",
+         "expected a time such as '12 s', a location such as '480 m' or 'end', found 'soon'"},
+        {"by a time, not by the end", "[expect]\n", "by end bell is on",
+         "expected a time such as '12 s', a location such as '480 m', found 'end'"},
+        {"movement forms", "[expect]\n", "the train halts", "expected 'stops before', 'stops between' or 'passes', found 'halts'"},
+        {"a movement form begun", "[expect]\n", "train stops at 3 m",
+         "expected 'before' or 'between' after 'stops', found 'at'"},
+        {"subjects", "[expect]\n", "at end the horn is on",
+         "expected what to check: emergency brake, white lamp, red lamp, bell, chime, train, speed, power, brake, "
+         "panel element <n> or sound element <n>, found 'horn'"},
+        {"a subject begun", "[expect]\n", "always: white bulb is off", "expected 'lamp' after 'white', found 'bulb'"},
+        {"a subject begun at the end of the line", "[expect]\n", "at end emergency",
+         "expected 'brake' after 'emergency', found the end of the line"},
+    };
+    const std::string scenario = Vehicle + "[run]\nend = 10 s\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t header = c.section.empty() ? std::string::npos : scenario.find(c.section);
+        size_t at = header == std::string::npos ? scenario.size() : header + c.section.size();
+        std::string text = scenario.substr(0, at) + (header == std::string::npos ? c.section : "") + c.line + "\n" +
+                           scenario.substr(at);
+        size_t end = text.find(c.line + "\n");
+        int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n')) + 1;
+        try {
+            Parse(text);
+            ADD_FAILURE() << "no error";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "dir/test.scenario:" + std::to_string(line) + ": " + c.message + "\n    " + c.line);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
+#include "tools/simulator/module_configuration.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_module.hpp"
 #include "tools/simulator/scenario_parser.hpp"
@@ -102,7 +103,7 @@ TEST(SimulationRun, DriverPanelAndTrainFollowTheScenario) {
     EXPECT_LT(run.Frames[run.Frames.size() - 2].Location, 30);
 }
 
-TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
+TEST(SimulationRun, RunFolderHoldsTheModuleUnderItsOwnNameWithItsConfiguration) {
     // The runs drive the pass-through module that CTest names.
     if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
     TemporaryFolder folder;
@@ -114,8 +115,9 @@ TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
     folder.Write("config/earlier/frames.csv", "x");
     RunRecord run = RunText(folder, Head + "[run]\nend = 100 ms\n");
     fs::path module = folder.Root() / "out" / "module";
-    EXPECT_EQ(run.ModuleCopy, module / "SfAts.dll");
-    EXPECT_EQ(fs::file_size(module / "SfAts.dll"), fs::file_size(PassThroughModule()));
+    // PassThrough.so natively, PassThrough.dll for Windows: PassThrough.dll on both.
+    EXPECT_EQ(run.ModuleCopy, module / "PassThrough.dll");
+    EXPECT_EQ(fs::file_size(module / "PassThrough.dll"), fs::file_size(PassThroughModule()));
     EXPECT_TRUE(fs::exists(module / "PluginParameters.txt"));
     EXPECT_TRUE(fs::exists(module / "tables" / "pattern.csv"));
     EXPECT_FALSE(fs::exists(module / "run.scenario"));
@@ -131,6 +133,59 @@ TEST(SimulationRun, RunFolderHoldsTheModuleAsSfAtsDllWithItsConfiguration) {
     EXPECT_THROW(PrepareRunFolder(folder.Root() / "foreign", PassThroughModule(), folder.Root() / "config"),
                  std::runtime_error);
     EXPECT_TRUE(fs::exists(folder.Root() / "foreign" / "keep.txt"));
+}
+
+// The copy's name is the section the module reads: its own name with .dll, or
+// the one the run is told (run --as), whichever platform built the module.
+TEST(SimulationRun, TheModuleCopyIsNamedAsTheVehicleNamesIt) {
+    if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
+    struct Case {
+        const char* Module;
+        const char* CopyName;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"MyAts.so", "", "MyAts.dll"},
+        {"MyAts.dll", "", "MyAts.dll"},
+        {"my.ats.module.so", "", "my.ats.module.dll"},
+        {"build.so", "MyAts.dll", "MyAts.dll"},
+        {"MyAts.dll", "Vehicle.DLL", "Vehicle.DLL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Module) + " as '" + c.CopyName + "'");
+        TemporaryFolder folder;
+        fs::copy_file(PassThroughModule(), folder.Root() / c.Module);
+        // The log file that the section of the copy's name sets is the module's own, and no configuration.
+        folder.Write("config/PluginParameters.txt", std::string("[") + c.Expected + "]\nLogFilePath = own.log\n"
+                                                    "[Other.dll]\nLogFilePath = other.log\n");
+        folder.Write("config/own.log", "x");
+        folder.Write("config/other.log", "x");
+        fs::path copy = PrepareRunFolder(folder.Root() / "out", folder.Root() / c.Module, folder.Root() / "config",
+                                         c.CopyName);
+        EXPECT_EQ(copy, folder.Root() / "out" / "module" / c.Expected);
+        EXPECT_TRUE(fs::is_regular_file(copy));
+        EXPECT_FALSE(fs::exists(folder.Root() / "out" / "module" / "own.log"));
+        EXPECT_TRUE(fs::exists(folder.Root() / "out" / "module" / "other.log"));
+    }
+}
+
+// A run knows the keys of the shipped module's behaviour, not those of another
+// module's own behaviours: the keys of its section all count as read.
+TEST(SimulationRun, OnlyTheShippedModulesUnreadKeysAreReported) {
+    TemporaryFolder folder;
+    const std::string keys = "StStopPatternTablePath = table.csv\nVigilanceTimeout = 60\n";
+    folder.Write("ats/PluginParameters.txt", "[SfAts.dll]\n" + keys + "[MyAts.dll]\n" + keys);
+    folder.Write("ats/table.csv", "0,0\n100,40\n");
+    auto unread = [&](const char* module) {
+        fs::path file = folder.Root() / "ats" / module;
+        std::string text;
+        for (const auto& finding : ReadModuleConfiguration(file, ReadKeysOfModuleFile(file)).Findings)
+            if (finding.Text.find("reads no key") != std::string::npos) text += finding.Line() + "\n";
+        return text;
+    };
+    EXPECT_NE(unread("SfAts.dll").find("PluginParameters.txt:3:"), std::string::npos) << unread("SfAts.dll");
+    EXPECT_EQ(unread("sfats.DLL"), unread("SfAts.dll"));
+    EXPECT_EQ(unread("MyAts.dll"), "");
 }
 
 // A vehicle's folder as docs/installing.md lays it out, with what a drive and
@@ -186,37 +241,56 @@ TEST(SimulationRun, TheModuleComesFromTheCommandLineTheScenarioTheFolderOrBeside
     fs::create_directories(loadable);
     fs::create_directories(empty);
     fs::copy_file(PassThroughModule(), loadable / "SfAts.dll");
+    fs::copy_file(PassThroughModule(), loadable / "MyAts.dll");
     // Of another system: an ELF file for Windows, a PE file elsewhere.
 #if defined(_WIN32)
-    folder.Write("foreign/SfAts.dll", std::string("\x7f" "ELF\x01\x01\x01", 7));
+    const std::string foreignModule("\x7f" "ELF\x01\x01\x01", 7);
 #else
-    folder.Write("foreign/SfAts.dll", "MZ\x90\x00");
+    const std::string foreignModule("MZ\x90\x00");
 #endif
+    folder.Write("foreign/SfAts.dll", foreignModule);
+    folder.Write("foreign/MyAts.dll", foreignModule);
     fs::path given = folder.Root() / "given.dll", scenario = folder.Root() / "scenario.dll",
              tool = folder.Root() / "tool.dll";
     struct Case {
         const char* Name;
         std::optional<fs::path> CommandLine, Scenario;
-        fs::path Configuration, Expected;
+        fs::path Configuration, RunAs, Expected;
         std::string Origin;
-        size_t Notes;
+        const char* Note;
     };
     const Case cases[] = {
-        {"--module first", given, scenario, loadable, given, "--module", 0},
-        {"then the scenario's", std::nullopt, scenario, loadable, scenario, "module = in the scenario's [run]", 0},
-        {"then the folder's", std::nullopt, std::nullopt, loadable, loadable / "SfAts.dll",
-         "SfAts.dll in the configuration folder", 0},
-        {"a foreign DLL is passed over", std::nullopt, std::nullopt, foreign, tool, "the module beside sfats-sim", 1},
-        {"else beside the tool", std::nullopt, std::nullopt, empty, tool, "the module beside sfats-sim", 0},
+        {"--module first", given, scenario, loadable, "MyAts.dll", given, "--module", nullptr},
+        {"then the scenario's", std::nullopt, scenario, loadable, "MyAts.dll", scenario,
+         "module = in the scenario's [run]", nullptr},
+        {"then the folder's", std::nullopt, std::nullopt, loadable, "", loadable / "SfAts.dll",
+         "SfAts.dll in the configuration folder", nullptr},
+        {"the folder's of the name it runs as", std::nullopt, std::nullopt, loadable, "MyAts.dll",
+         loadable / "MyAts.dll", "MyAts.dll in the configuration folder", nullptr},
+        {"a foreign DLL is passed over", std::nullopt, std::nullopt, foreign, "", tool, "the module beside sfats-sim",
+         "SfAts.dll is no module this build"},
+        {"of the name it runs as too", std::nullopt, std::nullopt, foreign, "MyAts.dll", tool,
+         "the module beside sfats-sim", "MyAts.dll is no module this build"},
+        {"else beside the tool", std::nullopt, std::nullopt, empty, "MyAts.dll", tool, "the module beside sfats-sim",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        RunModule chosen = ChooseRunModule(c.CommandLine, c.Scenario, c.Configuration, tool);
+        RunModule chosen = ChooseRunModule(c.CommandLine, c.Scenario, c.Configuration, tool, c.RunAs);
         EXPECT_EQ(chosen.File, c.Expected);
         EXPECT_EQ(chosen.Origin, c.Origin);
-        ASSERT_EQ(chosen.Notes.size(), c.Notes);
-        if (c.Notes) EXPECT_NE(chosen.Notes[0].find("SfAts.dll is no module this build"), std::string::npos);
+        ASSERT_EQ(chosen.Notes.size(), c.Note ? 1u : 0u);
+        if (c.Note) {
+            EXPECT_NE(chosen.Notes[0].find(c.Note), std::string::npos) << chosen.Notes[0];
+        }
     }
+#if !defined(_WIN32)
+    // Natively the folder's Linux build of the module of that name runs, beside its Windows DLL.
+    fs::copy_file(PassThroughModule(), foreign / "MyAts.so");
+    RunModule native = ChooseRunModule(std::nullopt, std::nullopt, foreign, tool, "MyAts.dll");
+    EXPECT_EQ(native.File, foreign / "MyAts.so");
+    EXPECT_EQ(native.Origin, "MyAts.so in the configuration folder");
+#endif
 }
 
 TEST(SimulationRun, AModuleThatCannotBeLoadedIsNamed) {
@@ -230,6 +304,46 @@ TEST(SimulationRun, AModuleThatCannotBeLoadedIsNamed) {
         RunScenario(scenario, RunSettings{folder.Root() / "not_a_module.so", folder.Root() / "out"});
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("SfAts.dll"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("not_a_module.dll"), std::string::npos) << error.what();
+    }
+}
+
+// With the module's log asked for, the timeline tells the module's own decision lines; it adds no guess
+// of its own about what a key does, whatever the lines show.
+TEST(SimulationRun, TheTimelineTellsTheModulesDecisionsInItsOwnWords) {
+    fs::path module = test_support::EnvironmentValue("SFATS_MODULE");
+    if (module.empty()) GTEST_SKIP() << "SFATS_MODULE is not set";
+    TemporaryFolder folder;
+    folder.Write("config/PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = table.csv\n");
+    folder.Write("config/table.csv", "0,0\n100,40\n");
+    // Lines A4 and E4 stay dead: S acknowledges nothing, B1 resets nothing.
+    folder.Write("config/run.scenario", Head + "[line]\nat 40.3 m beacon kind=Long\n"
+                                               "[driver]\nat 0 s reverser forward\nat 45 m hold S for 1 s\n"
+                                               "at 120 m tap B1\n[run]\nend = 15 s\n");
+    Scenario scenario = LoadScenario(folder.Root() / "config" / "run.scenario");
+    for (bool moduleLog : {true, false}) {
+        SCOPED_TRACE(moduleLog ? "with the module's log" : "without");
+        RunSettings settings{module, folder.Root() / "out"};
+        settings.ModuleLog = moduleLog;
+        RunRecord run = RunScenario(scenario, settings);
+        std::string told, driver;
+        for (const auto& event : run.Events) {
+            if (event.Text.rfind("module's log: ", 0) == 0) told += event.Text + "\n";
+            if (event.Text.rfind("driver: ", 0) == 0) driver += event.Text + "\n";
+        }
+        EXPECT_EQ(driver, "driver: reverser forward\ndriver: hold S for 1.00 s\ndriver: tap B1\n");
+        if (!moduleLog) {
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        EXPECT_NE(told.find("module's log: SfAts: EmergencyBrake: the warning of the Long beacon (type 0) at "),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find("so holding S acknowledged nothing"), std::string::npos) << told;
+        EXPECT_NE(told.find("module's log: SfAts: ResetRefused: B1 is pressed while line E4 (panel element 241) is "
+                            "dead: the emergency brake stays on"),
+                  std::string::npos)
+            << told;
+        EXPECT_TRUE(fs::exists(folder.Root() / "out" / "module.log"));
     }
 }

@@ -2,7 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # A sweep's points against the same scenarios run alone (run by CTest with cmake -P):
 # every point of the fixture fails, so every run folder is kept; each kept scenario
 # is then run by a fresh sfats-sim, whose frames, picture and timeline must equal the
-# point's (the timeline but for the lines that name the scenario and module paths).
+# point's (the timeline but for the lines that name the scenario and module paths, and the
+# module's decision lines, which a run alone takes from the module's log and a sweep's
+# points on several threads cannot).
 # The sweep again on one worker must give the same sweep.csv.
 #   -DSIM=<sfats-sim> -DMODULE=<module> -DSWEEP=<sweep file> -DOUT=<folder> [-DEMULATOR=<wine>]
 file(REMOVE_RECURSE ${OUT})
@@ -20,9 +22,11 @@ if(NOT three STREQUAL one)
 endif()
 
 function(read_lines path variable)
-  file(STRINGS ${path} lines)
-  list(FILTER lines EXCLUDE REGEX "^(Scenario:|Run as:)")
-  set(${variable} "${lines}" PARENT_SCOPE)
+  file(READ ${path} text)
+  # Whole lines, whatever they hold (a decision line holds semicolons, which split a CMake list).
+  string(REGEX REPLACE "(^|\n)(Scenario:|Run as:)[^\n]*" "" text "${text}")
+  string(REGEX REPLACE "\n[^\n]* module's log: [^\n]*" "" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
 endfunction()
 
 file(GLOB scenarios ${OUT}/sweep3/points/*/*.scenario)

@@ -110,6 +110,33 @@ TEST(SweepFile, ErrorsNameTheFileTheLineAndWhatWasExpected) {
     }
 }
 
+// The messages that list what an axis can name are made from the axis entries
+// and the fields of labelled items: each names every choice, in order, in full.
+TEST(SweepFile, MessagesListEveryAxisAndFieldInOrder) {
+    struct Case {
+        const char* name;
+        std::string axis;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"axes", "speed = 20 km/h",
+         "unknown axis 'speed'; expected one of: start speed, start location, gradient, resistance, emergency "
+         "deceleration, deceleration factor, step, end, acknowledge, or <label>.<field> of a labelled [line] or "
+         "[driver] item (location, time, distance, optional)"},
+        {"fields of a beacon", "signal.speed = 5 km/h",
+         "unknown field 'speed' of the [line] item 'signal' (line 11); expected location, distance or optional"},
+        {"fields of a driver item", "brake.speed = 5 km/h",
+         "unknown field 'speed' of the [driver] item 'brake' (line 14); expected time"},
+        {"a list of notches", "acceleration = 1",
+         "the axis 'acceleration' is a list, one value per notch; sweep 'deceleration factor' instead"},
+        {"a setting no axis", "initial handles = removed", "the setting 'initial handles' cannot be swept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(test_support::MessageOf<ScenarioError>([&] { Parse(c.axis + "\n"); }),
+                  "dir/test.sweep:18: " + c.message + "\n    " + c.axis);
+    }
+}
 TEST(SweepFile, PointsComeInGridOrderTheLastAxisFastest) {
     SweepFile sweep = Parse("start speed = 20 km/h to 40 km/h step 10 km/h\nsignal.distance = 100 m, 200 m\n");
     EXPECT_EQ(sweep.PointCount(), 6u);

@@ -29,17 +29,12 @@ std::string BesideModule(std::string path) {
                                                                : platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
 }
 
+constexpr std::string_view LineEnd = "\r\n";
+
 // An error's message as a sentence: some end with a full stop, some (a path) without one.
 std::string Sentence(std::string text) {
     if (!text.empty() && text.back() != '.') text += '.';
     return text;
-}
-
-void Report(const std::string& message) noexcept {
-    try {
-        platform::ReportFault("Recorder: " + message);
-    } catch (...) {
-    }
 }
 }  // namespace
 
@@ -77,6 +72,10 @@ Recorder::Recorder() = default;
 // A host that ends without Dispose: what is queued is still written.
 Recorder::~Recorder() {
     if (_writer) _writer->Finish();
+    // A chain of recorders found at the host's last call still holds this recorder
+    // through the module: unloading it here would unload this recorder again from
+    // inside its own unloading.
+    if (_chain) (void)_module.release();
 }
 
 Recorder& Recorder::Instance() {
@@ -84,11 +83,47 @@ Recorder& Recorder::Instance() {
     return recorder;
 }
 
+platform::OutputOwnership Recorder::Ownership(std::string_view marker, std::string_view kind) const {
+    platform::OutputOwnership ownership{marker, kind, platform::FilesRead()};
+    std::vector<std::string> inputs{platform::ModuleFilePath(),
+                                    BesideModule(RecorderSettings::FileName)};
+    if (!_settings.Module.empty()) {
+        inputs.push_back(_settings.Module);
+        std::string_view name = platform::LastPathComponent(_settings.Module);
+        inputs.push_back(_settings.Module.substr(0, _settings.Module.size() - name.size()) + "PluginParameters.txt");
+    }
+    for (const std::string& input : inputs)
+        if (auto identity = platform::IdentityOf(input)) ownership.Inputs.push_back({*identity, input});
+    return ownership;
+}
+
+void Recorder::Report(const std::string& message) noexcept {
+    try {
+        std::string line = "Recorder: " + message;
+        platform::ReportFault(line);
+        if (_problems) _problems->Write(line + std::string(LineEnd));
+    } catch (...) {
+    }
+}
+
 void Recorder::Begin() noexcept {
     if (_began) return;
     _began = true;
     if (!_settingsRead) {
         _settingsRead = true;
+        // Recorder.log first, so that it tells of everything that follows. One per process.
+        std::string logPath;
+        try {
+            logPath = BesideModule(RecorderSettings::LogFileName);
+            _problems = std::make_unique<platform::LogFile>(
+                logPath, platform::LogFile::Mode::Replace,
+                Ownership(RecorderSettings::LogFirstLine, "a log file of the recorder"));
+            _problems->Write(std::string(RecorderSettings::LogFirstLine) + platform::ModuleFilePath() + std::string(LineEnd));
+        } catch (const platform::OutputRefusedError& error) {
+            Report(std::string("Recorder.log is not written: ") + logPath + " is left as it is: " + error.what() + ".");
+        } catch (const std::exception& error) {
+            Report("Recorder.log cannot be written: " + logPath + ": " + error.what());
+        }
         try {
             _settings = RecorderSettings::Read();
             try {
@@ -111,20 +146,31 @@ void Recorder::Begin() noexcept {
 void Recorder::StartRecording() noexcept {
     if (_recordingEnded) return;
     try {
-        // A recording that the author moved away since the last Dispose starts afresh.
-        if (!_recordingStarted || !platform::IsExistingFile(_settings.Recording)) {
+        platform::OutputOwnership ownership =
+            Ownership(std::string_view(Magic, sizeof Magic), "a recording of the recorder");
+        if (_recordingStarted && platform::IsExistingFile(_settings.Recording))
+            _file = std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Append, ownership);
+        // A recording that the author moved away or emptied since the last Dispose starts afresh.
+        if (!_file || _file->Size() == 0) {
+            _file.reset();
             _recordingStarted = true;
             _recordBytes = 0;
             _panelLeft.fill(0);
             _soundLeft.fill(0);
-            _file = std::make_unique<platform::LogFile>(_settings.Recording);
+            if (std::optional<std::string> notKept = platform::KeepPreviousFile(_settings.Recording, ownership))
+                Report("a new recording begins at " + _settings.Recording + "; " + *notKept + ".");
+            _file = std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Replace, ownership);
             std::string header = RecordingHeader(_settings.Module);
-            if (!_file->Write(header)) throw platform::FileSystemError("The system refuses to write to it.");
-        } else {
-            _file = std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Append);
+            if (!_file->Write(header))
+                throw platform::FileSystemError(_file->ReachedLimit() ? "It would pass the file-size limit of this process."
+                                                                      : "The system refuses to write to it.");
         }
         platform::KeepThisModuleLoaded();
         _writer = std::make_unique<RecordingWriter>(*_file, _settings.Recording, _settings.SizeLimit, _recordBytes);
+    } catch (const platform::OutputRefusedError& error) {
+        Report("the recording is not written: Recording names " + _settings.Recording + ", which is left as it is: " +
+               error.what() + ". The calls still reach the module, but none is recorded.");
+        _recordingEnded = true;
     } catch (const std::exception& error) {
         Report("cannot write the recording " + _settings.Recording + ": " + error.what() +
                " The calls still reach the module, but none is recorded.");
@@ -146,34 +192,82 @@ template <class T> void Recorder::Record(CallKind kind, const T& value) noexcept
     _writer->Append(_record.data(), builder.Size());
 }
 
+namespace {
+// Marks a call on its way to the module.
+struct ForwardingScope {
+    explicit ForwardingScope(bool& forwarding) : Forwarding(forwarding) { Forwarding = true; }
+    ~ForwardingScope() { Forwarding = false; }
+    bool& Forwarding;
+};
+}  // namespace
+
+bool Recorder::ToRuntime() noexcept {
+    if (_forwarding) {
+        if (!_chain)
+            Report("the module " + _settings.Module + " leads back to this recorder (" + platform::ModuleFilePath() +
+                   "): recorders that drive each other would call each other without end. The calls go to no module "
+                   "from now on: every frame applies the emergency brake.");
+        _chain = true;
+        return true;
+    }
+    // Between the host's calls nothing of the chain runs, so the module that led back can go,
+    // its session ended first (a recorder must not be left writing when the process ends).
+    if (_chain && _module) {
+        {
+            ForwardingScope forwarding(_forwarding);
+            _module->Dispose();
+        }
+        _module.reset();
+    }
+    return !_module;
+}
+
 template <class Argument>
 void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(Argument), void (*toRuntime)(Argument),
                        Argument argument) noexcept {
+    if (_forwarding && ToRuntime()) return toRuntime(argument);
     Begin();
-    if (_module) ((*_module).*toModule)(argument);
-    else toRuntime(argument);
+    if (ToRuntime()) {
+        toRuntime(argument);
+    } else {
+        ForwardingScope forwarding(_forwarding);
+        ((*_module).*toModule)(argument);
+    }
     Record(kind, argument);
 }
 
 void Recorder::Forward(CallKind kind, void (HostModule::*toModule)(), void (*toRuntime)()) noexcept {
+    if (_forwarding && ToRuntime()) return toRuntime();
     Begin();
-    if (_module) ((*_module).*toModule)();
-    else toRuntime();
+    if (ToRuntime()) {
+        toRuntime();
+    } else {
+        ForwardingScope forwarding(_forwarding);
+        ((*_module).*toModule)();
+    }
     Record(kind);
 }
 
 void Recorder::Load() {
+    if (_forwarding && ToRuntime()) return;
     Begin();
     // Without the module the runtime gets no environment: it keeps only the
     // vehicle data and the driver's reverser, and answers every frame with its
     // fail-safe record.
-    if (_module) _module->Load();
+    if (!ToRuntime()) {
+        ForwardingScope forwarding(_forwarding);
+        _module->Load();
+    }
     Record(CallKind::Load);
 }
 
 void Recorder::Dispose() {
+    if (_forwarding && ToRuntime()) return;
     Begin();
-    if (_module) _module->Dispose();
+    if (!ToRuntime()) {
+        ForwardingScope forwarding(_forwarding);
+        _module->Dispose();
+    }
     Record(CallKind::Dispose);
     if (_writer) {
         _writer->Finish();
@@ -186,8 +280,13 @@ void Recorder::Dispose() {
 }
 
 int32_t Recorder::GetPluginVersion() {
+    if (_forwarding && ToRuntime()) return AtsCore::GetPluginVersion();
     Begin();
-    int32_t version = _module ? _module->GetPluginVersion() : AtsCore::GetPluginVersion();
+    int32_t version = AtsCore::GetPluginVersion();
+    if (!ToRuntime()) {
+        ForwardingScope forwarding(_forwarding);
+        version = _module->GetPluginVersion();
+    }
     Record(CallKind::GetPluginVersion, version);
     return version;
 }
@@ -227,11 +326,18 @@ void PutArray(RecordBuilder& builder, const int32_t* array, const int32_t* passe
 }  // namespace
 
 AtsHandles Recorder::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound) {
+    if (_forwarding && ToRuntime()) return AtsCore::Elapse(vehicleState, panel, sound);
     Begin();
     bool recording = _writer && !_writer->Ended();
     const int32_t* panelPassed = recording && panel ? Passed(panel, _panelLeft, _panelPassed) : nullptr;
     const int32_t* soundPassed = recording && sound ? Passed(sound, _soundLeft, _soundPassed) : nullptr;
-    AtsHandles handles = _module ? _module->Elapse(vehicleState, panel, sound) : AtsCore::Elapse(vehicleState, panel, sound);
+    AtsHandles handles;
+    if (ToRuntime()) {
+        handles = AtsCore::Elapse(vehicleState, panel, sound);
+    } else {
+        ForwardingScope forwarding(_forwarding);
+        handles = _module->Elapse(vehicleState, panel, sound);
+    }
     if (!recording) return handles;
     RecordBuilder builder(_record.data());
     builder.Put(static_cast<uint8_t>(CallKind::Elapse));

@@ -9,13 +9,16 @@
 // queued and closes the file, so that the author may copy it at once. When the module cannot be loaded, the calls go
 // to the runtime without an environment, and every frame returns its fail-safe
 // record (the emergency brake); when the recording cannot be written, the
-// calls still reach the module. Both are reported on the debugger output
-// (Windows) or standard error.
+// calls still reach the module. Both are reported in Recorder.log beside
+// Recorder.txt and on the debugger output (Windows) or standard error. The
+// recording and Recorder.log replace only files of their own kind (LogFile);
+// an earlier recording is kept as "<name>.1".
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/ats_host_interface.h"
 #include "runtime/ats_records.hpp"
@@ -28,6 +31,9 @@ namespace recording {
 struct RecorderSettings {
     static constexpr const char* FileName = "Recorder.txt";
     static constexpr const char* DefaultRecording = "recording.sfrec";
+    static constexpr const char* LogFileName = "Recorder.log";
+    // The first line of Recorder.log begins so, followed by the recorder's path.
+    static constexpr std::string_view LogFirstLine = "Recorder: The log of the recorder ";
     static constexpr uint64_t DefaultSizeLimit = 1024ull * 1024 * 1024;
 
     std::string Module;     // full path; empty when Recorder.txt names none
@@ -58,6 +64,15 @@ public:
 private:
     void Begin() noexcept;
     void StartRecording() noexcept;
+    void Report(const std::string& message) noexcept;
+    // The files an output of the recorder must never replace.
+    platform::OutputOwnership Ownership(std::string_view marker, std::string_view kind) const;
+    // True when the call goes to the runtime: there is no module, or the call
+    // arrived while one is forwarded, so it came back through a chain of
+    // recorders. That is reported once; the call is answered by the runtime
+    // without an environment (the emergency brake), and from the host's next
+    // call on the module is let go.
+    bool ToRuntime() noexcept;
     template <class T> void Record(CallKind kind, const T& value) noexcept;
     void Record(CallKind kind) noexcept;
     // The call to the module, or without it to the runtime, then its record.
@@ -68,6 +83,9 @@ private:
 
     bool _began = false;  // in a session: from the first call to Dispose
     bool _settingsRead = false;
+    bool _forwarding = false;  // a call is on its way to the module
+    bool _chain = false;       // a call came back while one was forwarded
+    std::unique_ptr<platform::LogFile> _problems;  // Recorder.log
     RecorderSettings _settings;
     std::unique_ptr<HostModule> _module;
     bool _recordingStarted = false;

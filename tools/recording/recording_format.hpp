@@ -41,8 +41,9 @@ enum class CallKind : uint8_t {
 inline constexpr uint8_t LastCallKind = 0 ATS_HOST_INTERFACE(ATS_COUNT_CALL);
 #undef ATS_COUNT_CALL
 
-// Why a recording ends with an End record.
-enum class EndReason : uint8_t { SizeLimit = 1, DiskTooSlow = 2 };
+// Why a recording ends with an End record: the recorder's SizeLimit, a buffer the
+// disk did not empty in time, or the file-size limit of the host's process.
+enum class EndReason : uint8_t { SizeLimit = 1, DiskTooSlow = 2, FileSizeLimit = 3 };
 
 inline constexpr uint8_t NoPanelArray = 1;
 inline constexpr uint8_t NoSoundArray = 2;

@@ -1,5 +1,6 @@
 #include "tools/recording/recording_reader.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include <filesystem>
@@ -16,6 +17,9 @@ template <class T> T ValueAt(const char* bytes) {
 RecordingReader::RecordingReader(const std::string& path) : _path(path) {
     _file.open(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
     if (!_file) throw RecordingError("Cannot open the recording " + path + ".");
+    _file.seekg(0, std::ios::end);
+    _fileSize = static_cast<uint64_t>(std::max<std::streamoff>(0, _file.tellg()));
+    _file.seekg(0, std::ios::beg);
     char start[16];
     size_t got = Read(start, sizeof start);
     if (got < sizeof Magic || std::memcmp(start, Magic, sizeof Magic) != 0)
@@ -51,21 +55,35 @@ void RecordingReader::Fail(uint64_t offset, const std::string& what) const {
     throw RecordingError("The recording " + _path + " is damaged at byte " + std::to_string(offset) + ": " + what + ".");
 }
 
+bool RecordingReader::DamagedChunk(uint64_t chunkEnd, const std::string& what) {
+    if (chunkEnd < _fileSize) Fail(_fileOffset, what + ", and more of the file follows");
+    _damagedEnd = "at byte " + std::to_string(_fileOffset) + ": " + what;
+    _chunk.clear();
+    _at = 0;
+    return false;
+}
+
 bool RecordingReader::ReadChunk() {
+    if (_damagedEnd) return false;
     char head[8];
     size_t got = Read(head, sizeof head);
     if (got == 0) return false;
     _chunkOffset = _fileOffset;
-    if (got < sizeof head) Fail(_fileOffset, "the file ends inside a chunk's header (it was cut short)");
+    if (got < sizeof head) return DamagedChunk(_fileSize, "the file ends inside a chunk's header (it was cut short)");
     uint32_t size = ValueAt<uint32_t>(head);
     uint32_t crc = ValueAt<uint32_t>(head + 4);
-    if (size == 0 || size > MaximumChunk) Fail(_fileOffset, "a chunk's size " + std::to_string(size) + " is impossible");
+    uint64_t end = _fileOffset + sizeof head + size;
+    if (size == 0 || size > MaximumChunk)
+        return DamagedChunk(size == 0 ? end : _fileOffset + sizeof head, "a chunk's size " + std::to_string(size) + " is impossible");
+    if (end > _fileSize)
+        return DamagedChunk(end, "the file ends inside a chunk of " + std::to_string(size) + " bytes, after " +
+                                     std::to_string(_fileSize - _fileOffset - sizeof head) + " (it was cut short)");
     _chunk.resize(size);
     got = Read(_chunk.data(), size);
     if (got < size)
-        Fail(_fileOffset, "the file ends inside a chunk of " + std::to_string(size) + " bytes, after " +
-                              std::to_string(got) + " (it was cut short)");
-    if (Crc32(_chunk.data(), size) != crc) Fail(_fileOffset, "a chunk's checksum does not match its bytes");
+        return DamagedChunk(_fileSize, "the file ends inside a chunk of " + std::to_string(size) + " bytes, after " +
+                                           std::to_string(got) + " (it was cut short)");
+    if (Crc32(_chunk.data(), size) != crc) return DamagedChunk(end, "a chunk's checksum does not match its bytes");
     _fileOffset += sizeof head + size;
     _at = 0;
     return true;
@@ -101,7 +119,8 @@ bool RecordingReader::Next(RecordedCall& call) {
     switch (call.Kind) {
         case CallKind::End:
             call.Reason = static_cast<EndReason>(Take<uint8_t>("end record"));
-            if (call.Reason != EndReason::SizeLimit && call.Reason != EndReason::DiskTooSlow)
+            if (call.Reason != EndReason::SizeLimit && call.Reason != EndReason::DiskTooSlow &&
+                call.Reason != EndReason::FileSizeLimit)
                 Fail(_recordOffset, "the end record gives no known reason");
             _ended = true;
             break;

@@ -48,11 +48,17 @@ public:
     RecordingReader& operator=(const RecordingReader&) = delete;
 
     const RecordingInfo& Info() const { return _info; }
-    // The next call (End included); false after the last. Throws RecordingError.
+    // The next call (End included); false after the last. Throws RecordingError,
+    // except for damage in the file's last chunk (a write the system refused, a
+    // file cut short): there the calls end, and DamagedEnd says what was found.
     bool Next(RecordedCall& call);
+    // The damage that ended the calls early: "at byte N: what".
+    const std::optional<std::string>& DamagedEnd() const { return _damagedEnd; }
 
 private:
     [[noreturn]] void Fail(uint64_t offset, const std::string& what) const;
+    // Damage in a chunk that reaches the end of the file ends the calls; elsewhere it fails.
+    bool DamagedChunk(uint64_t chunkEnd, const std::string& what);
     bool ReadChunk();
     size_t Read(char* buffer, size_t size);
     template <class T> T Take(const char* what);
@@ -61,6 +67,8 @@ private:
     std::string _path;
     std::ifstream _file;
     RecordingInfo _info;
+    uint64_t _fileSize = 0;
+    std::optional<std::string> _damagedEnd;
     uint64_t _fileOffset = 0;   // of the next byte to read from the file
     uint64_t _chunkOffset = 0;  // of the chunk's first byte
     std::vector<char> _chunk;

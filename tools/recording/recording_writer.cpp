@@ -94,6 +94,7 @@ void RecordingWriter::WritePending() noexcept {
     const char* a = _buffer.get() + at;
     const char* b = _buffer.get();
     uint32_t chunk[2] = {static_cast<uint32_t>(size), Crc32(b, size - first, Crc32(a, first))};
+    if (sizeof chunk + size > _file.Room()) return StopAtFileSizeLimit();
     if (!_file.Write(std::string_view(reinterpret_cast<const char*>(chunk), sizeof chunk)) ||
         !_file.Write(std::string_view(a, first)) || !_file.Write(std::string_view(b, size - first))) {
         _failed.store(true, std::memory_order_relaxed);
@@ -105,6 +106,22 @@ void RecordingWriter::WritePending() noexcept {
         return;
     }
     _tail.store(head, std::memory_order_release);
+}
+
+void RecordingWriter::StopAtFileSizeLimit() noexcept {
+    _failed.store(true, std::memory_order_relaxed);
+    _ended.store(true, std::memory_order_relaxed);
+    // The last chunk that fits says why the recording ends there.
+    char end[EndRecordSize] = {static_cast<char>(CallKind::End), static_cast<char>(EndReason::FileSizeLimit)};
+    uint32_t chunk[2] = {static_cast<uint32_t>(sizeof end), Crc32(end, sizeof end)};
+    if (_file.Write(std::string_view(reinterpret_cast<const char*>(chunk), sizeof chunk)))
+        _file.Write(std::string_view(end, sizeof end));
+    try {
+        platform::ReportFault("Recorder: the recording " + _path + " stops before the file-size limit of the process (" +
+                              std::to_string(_file.Size() + _file.Room()) +
+                              " bytes); the calls still reach the module, but no more are recorded.");
+    } catch (...) {
+    }
 }
 
 void RecordingWriter::Run() noexcept {

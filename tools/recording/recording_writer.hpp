@@ -50,6 +50,8 @@ private:
     void Put(const char* data, size_t size) noexcept;
     void Run() noexcept;
     void WritePending() noexcept;
+    // Ends the file with an End record where the next chunk would pass the process's file-size limit.
+    void StopAtFileSizeLimit() noexcept;
 
     platform::LogFile& _file;
     std::string _path;

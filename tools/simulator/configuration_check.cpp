@@ -44,7 +44,7 @@ LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegis
         if (!AtsCore::IsFailSafe() && AtsSimulationEnvironment::Instance() != nullptr) {
             std::vector<ReadKey> keys;
             for (const auto& requested : AtsSimulationEnvironment::Instance()->PluginParameters().RequestedKeys())
-                keys.push_back({requested.Section, requested.Key});
+                keys.push_back({requested.Section, requested.Key, requested.Spelling});
             result.ReadKeys = std::move(keys);
         }
         AtsCore::Dispose();
@@ -57,11 +57,12 @@ LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegis
 }
 }  // namespace
 
-ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, const CheckOptions& options) {
+ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, AtsBehaviourRegistry registry,
+                                      const CheckOptions& options) {
     std::filesystem::path moduleFile =
         std::filesystem::absolute(folder).lexically_normal() / std::filesystem::path(std::u8string(
                                                                     options.ModuleFileName.begin(), options.ModuleFileName.end()));
-    LoadResult load = LoadModule(moduleFile, options.Registry);
+    LoadResult load = LoadModule(moduleFile, registry);
     ModuleConfiguration configuration = ReadModuleConfiguration(moduleFile, load.ReadKeys);
     configuration.LogLines = std::move(load.LogLines);
     for (Finding& finding : NumberConventionFindings(configuration)) configuration.Findings.push_back(std::move(finding));

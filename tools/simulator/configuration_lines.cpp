@@ -55,19 +55,21 @@ bool IsNumber(std::string_view text) {
     }
 }
 
-// The read key nearest to lowerKey (at most two edits away), spelt as declared where known.
+// The read key nearest to lowerKey (at most two edits away), spelt as the module asked for it, else as
+// declared where known.
 std::optional<std::string> NearestKey(const std::string& lowerKey, const std::string& section,
                                       const std::vector<ReadKey>& readKeys, const std::vector<std::string>& knownNames) {
     std::optional<std::string> nearest;
     size_t best = 3;
     for (const auto& read : readKeys) {
-        if (read.Section != section) continue;
+        if (read.Section != section || read.Key.empty()) continue;
         size_t distance = EditDistance(lowerKey, read.Key);
         if (distance < best) {
             best = distance;
-            nearest = read.Key;
-            for (const auto& name : knownNames)
-                if (platform::ToLowerUser(name) == read.Key) nearest = name;
+            nearest = read.Spelling.empty() ? read.Key : read.Spelling;
+            if (read.Spelling.empty())
+                for (const auto& name : knownNames)
+                    if (platform::ToLowerUser(name) == read.Key) nearest = name;
         }
     }
     return nearest;
@@ -90,7 +92,9 @@ std::string Where(const std::string& fileName, int line) { return fileName + ":"
 
 bool Contains(const std::vector<ReadKey>& readKeys, const std::string& section, const std::string& key) {
     return std::any_of(readKeys.begin(), readKeys.end(),
-                       [&](const ReadKey& read) { return read.Section == section && (key.empty() || read.Key == key); });
+                       [&](const ReadKey& read) {
+                           return read.Section == section && (key.empty() || read.Key.empty() || read.Key == key);
+                       });
 }
 }  // namespace
 

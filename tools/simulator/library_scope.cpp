@@ -36,10 +36,15 @@ ModulePathScope::ModulePathScope(const std::filesystem::path& moduleFile) {
 
 ModulePathScope::~ModulePathScope() { AtsModule::SetModulePath(std::nullopt); }
 
-LogFileRedirection::LogFileRedirection(const std::filesystem::path& destination)
-    : _before(platform::EnvironmentValue(AtsLogFile::RedirectVariable)) {
+LogFileRedirection::LogFileRedirection(const std::filesystem::path& destination, const std::optional<std::string>& level)
+    : _before(platform::EnvironmentValue(AtsLogFile::RedirectVariable)),
+      _levelBefore(platform::EnvironmentValue(AtsLogFile::RedirectLevelVariable)) {
     platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, PathText(destination));
+    platform::SetEnvironmentValue(AtsLogFile::RedirectLevelVariable, level);
 }
 
-LogFileRedirection::~LogFileRedirection() { platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, _before); }
+LogFileRedirection::~LogFileRedirection() {
+    platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, _before);
+    platform::SetEnvironmentValue(AtsLogFile::RedirectLevelVariable, _levelBefore);
+}
 }  // namespace simulator

@@ -28,15 +28,17 @@ public:
 // Sends the module's log file (when its configuration asks for one) to
 // destination instead, or nowhere with the empty path, while alive: the
 // module, in-process or loaded from its file, then leaves the log of the
-// author's own drive as it is.
+// author's own drive as it is. With a level ("Information"), the module writes
+// its log there from that level also when its configuration asks for none.
 class LogFileRedirection {
 public:
-    explicit LogFileRedirection(const std::filesystem::path& destination);
+    explicit LogFileRedirection(const std::filesystem::path& destination,
+                                const std::optional<std::string>& level = std::nullopt);
     ~LogFileRedirection();
     LogFileRedirection(const LogFileRedirection&) = delete;
     LogFileRedirection& operator=(const LogFileRedirection&) = delete;
 
 private:
-    std::optional<std::string> _before;
+    std::optional<std::string> _before, _levelBefore;
 };
 }  // namespace simulator

@@ -14,9 +14,9 @@
 
 #include "platform/file_system.hpp"
 #include "platform/module_location.hpp"
+#include "module/module_behaviours.hpp"
 #include "tools/command_line/command_help.hpp"
-#include "tools/simulator/configuration_check.hpp"
-#include "tools/simulator/recorder_folder_check.hpp"
+#include "tools/simulator/check_command.hpp"
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/expectations.hpp"
 #include "tools/simulator/run_folder.hpp"
@@ -46,7 +46,7 @@ constexpr int ExitError = 2;   // bad command line, scenario or recording error,
 
 const char* const Usage =
     "Usage:\n"
-    "  sfats-sim run <scenario file> [--module <module file>] [--out <folder>] [--quiet]\n"
+    "  sfats-sim run <scenario file> [--module <module file>] [--as <file name>] [--out <folder>] [--quiet]\n"
     "  sfats-sim check <module folder> [--module <module file>] [--strict] [--verbose]\n"
     "  sfats-sim replay <recording> [--module <module file>] [--configuration <folder>] [--out <folder>] [--quiet]\n"
     "  sfats-sim sweep <sweep file> [--module <module file>] [--out <folder>] [--jobs <n>]\n"
@@ -57,16 +57,20 @@ const char* const Usage =
     "run    drives the module through the scenario and writes the timeline, a CSV of every\n"
     "       frame, a picture and a report page (report.html, to open in a browser) into the output\n"
     "       folder (default: sfats-sim-out/<scenario name>).\n"
-    "       The module: --module, else the scenario's [run] module, else SfAts.dll in the\n"
-    "       configuration folder, else the one beside sfats-sim. Exits with 1 when an expectation\n"
-    "       of the scenario fails.\n"
+    "       The module: --module, else the scenario's [run] module, else SfAts.dll (or the --as\n"
+    "       name) in the configuration folder, else the one beside sfats-sim. It runs as a copy\n"
+    "       named as the module (MyAts.so as MyAts.dll), or as --as names it, so that it reads the\n"
+    "       section [MyAts.dll] as in the vehicle. Exits with 1 when an expectation of the scenario\n"
+    "       fails.\n"
     "check  reads the folder's PluginParameters.txt and stop-pattern table as the module does at\n"
     "       Load, and reports what it would reject, which numbers collide, and every line that does\n"
     "       not do what it looks like, with file:line. --module names the module file (its name is\n"
-    "       the default section's; default SfAts.dll; the keys of another module are not known, so\n"
-    "       keys it may not read are warnings). --verbose shows the module's own log lines too. A\n"
-    "       folder with Recorder.txt is checked as a recorder folder, with the module it names.\n"
-    "       Exits with 1 on errors, with --strict also on warnings.\n"
+    "       the default section's; default SfAts.dll). It knows the keys of the shipped module's\n"
+    "       behaviours; those of another module are not known, so keys it may not read are\n"
+    "       warnings, and a module built with sfats_add_module has its own checker beside it,\n"
+    "       <module>-check (MyAts-check), which knows its keys. --verbose shows the module's own\n"
+    "       log lines too. A folder with Recorder.txt is checked as a recorder folder, with the\n"
+    "       module it names. Exits with 1 on errors, with --strict also on warnings.\n"
     "replay drives the module (default: the recorded one) with the calls of a recording made by the\n"
     "       recorder module, writes the same outputs as run (default: sfats-sim-out/<recording name>)\n"
     "       and compares the module's results with the recorded ones: the first difference and a\n"
@@ -100,11 +104,12 @@ fs::path DefaultModule() {
 // The arguments of run and replay: one input file, the module, the output folder, --quiet.
 struct RunArguments {
     std::optional<fs::path> Input, Module, Output, Configuration;
+    fs::path RunAs;  // run's --as: a file name
     bool Quiet = false;
 };
 
 RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const std::string& command,
-                               const std::string& inputName, bool takesConfiguration = false) {
+                               const std::string& inputName, bool takesConfiguration = false, bool takesAs = false) {
     RunArguments parsed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -115,6 +120,12 @@ RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const 
         if (argument == "--module") parsed.Module = platform::PathFromUtf8(value());
         else if (argument == "--out") parsed.Output = platform::PathFromUtf8(value());
         else if (argument == "--quiet") parsed.Quiet = true;
+        else if (argument == "--as" && takesAs) {
+            parsed.RunAs = platform::PathFromUtf8(value());
+            if (parsed.RunAs.empty() || parsed.RunAs != parsed.RunAs.filename() || parsed.RunAs == "." ||
+                parsed.RunAs == "..")
+                throw UsageError("--as needs a file name without a folder, such as MyAts.dll: " + arguments[i]);
+        }
         else if (argument == "--configuration" && takesConfiguration) parsed.Configuration = platform::PathFromUtf8(value());
         else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
         else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
@@ -140,12 +151,14 @@ void PrintOutputFiles(const OutputFiles& files) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    RunArguments parsed = ParseRunArguments(arguments, "run", "scenario file");
+    RunArguments parsed = ParseRunArguments(arguments, "run", "scenario file", false, true);
     const fs::path& scenarioFile = *parsed.Input;
     Scenario scenario = LoadScenario(scenarioFile);
     RunSettings settings;
-    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule());
+    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule(), parsed.RunAs);
     settings.Module = module.File;
+    settings.CopyName = parsed.RunAs;
+    settings.ModuleLog = true;
     settings.ModuleOrigin = module.Origin;
     settings.Notes = module.Notes;
     settings.Output = OutputFolder(parsed);
@@ -288,53 +301,11 @@ int SuggestTable(const std::vector<std::string>& arguments) {
 }
 
 int Check(const std::vector<std::string>& arguments) {
-    std::optional<fs::path> folder;
-    CheckOptions options;
-    bool moduleNamed = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--strict") {
-            options.Strict = true;
-        } else if (argument == "--verbose") {
-            options.Verbose = true;
-        } else if (argument == "--module") {
-            if (i + 1 >= arguments.size()) throw UsageError("--module needs a value");
-            options.ModuleFileName = PathText(platform::PathFromUtf8(arguments[++i]).filename());
-            moduleNamed = true;
-            if (options.ModuleFileName.empty()) throw UsageError("--module needs a file name: " + arguments[i]);
-            // Another module's behaviours are not the ones the check loads.
-            options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
-        } else if (!argument.empty() && argument[0] == '-') {
-            throw UsageError("unknown option " + argument);
-        } else if (folder) {
-            throw UsageError("check needs exactly one module folder");
-        } else {
-            folder = platform::PathFromUtf8(argument);
-        }
+    try {
+        return RunCheckCommand(arguments, CheckedModule{ModuleCopyName, ModuleBehaviours(), "sfats-sim check"}, std::cout);
+    } catch (const CheckUsageError& error) {
+        throw UsageError(error.what());
     }
-    if (!folder) throw UsageError("check needs exactly one module folder");
-    if (!fs::is_directory(*folder)) throw std::runtime_error("The module folder does not exist: " + PathText(*folder));
-    // A recorder folder: Recorder.txt first, then the module it names, in its own folder.
-    std::optional<RecorderFolder> recorder = moduleNamed ? std::nullopt : CheckRecorderFolder(*folder);
-    if (recorder) {
-        std::cout << RecorderReport(*recorder);
-        bool recorderFails = recorder->HasErrors() || (options.Strict && !recorder->Findings.empty());
-        if (!recorder->Module) {
-            std::cout << "Result: the recorder's module cannot be checked\n";
-            return ExitFailed;
-        }
-        options.ModuleFileName = PathText(recorder->Module->filename());
-        options.KnowsTheModulesKeys = platform::FoldCase(options.ModuleFileName) == platform::FoldCase(ModuleCopyName);
-        ModuleConfiguration configuration = CheckModuleFolder(recorder->Module->parent_path(), options);
-        std::cout << CheckReport(configuration, options);
-        if (!recorder->Findings.empty())
-            std::cout << "        and " << recorder->Findings.size() << " finding"
-                      << (recorder->Findings.size() == 1 ? "" : "s") << " in Recorder.txt (above)\n";
-        return recorderFails || CheckFails(configuration, options) ? ExitFailed : ExitPassed;
-    }
-    ModuleConfiguration configuration = CheckModuleFolder(*folder, options);
-    std::cout << CheckReport(configuration, options);
-    return CheckFails(configuration, options) ? ExitFailed : ExitPassed;
 }
 }  // namespace
 

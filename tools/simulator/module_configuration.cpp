@@ -19,6 +19,7 @@
 #include "platform/file_system.hpp"
 #include "platform/path_kind.hpp"
 #include "platform/locale.hpp"
+#include "platform/log_file.hpp"
 #include "runtime/ats_log_file.hpp"
 #include "runtime/ats_module.hpp"
 #include "tools/simulator/configuration_lines.hpp"
@@ -146,10 +147,19 @@ std::vector<std::string> KnownNames() {
 std::vector<ReadKey> ShippedReadKeys(const std::filesystem::path& moduleFile) {
     std::vector<ReadKey> keys;
     std::string section = platform::ToLowerUser(PathText(moduleFile.filename()));
-    for (const auto& name : KnownNames()) keys.push_back({section, platform::ToLowerUser(name)});
+    for (const auto& name : KnownNames()) keys.push_back({section, platform::ToLowerUser(name), name});
     return keys;
 }
 
+}  // namespace
+
+std::optional<std::vector<ReadKey>> ReadKeysOfModuleFile(const std::filesystem::path& moduleFile) {
+    std::string name = PathText(moduleFile.filename());
+    if (platform::FoldCase(name) == platform::FoldCase(ModuleCopyName)) return std::nullopt;
+    return std::vector<ReadKey>{{platform::ToLowerUser(name), {}, {}}};
+}
+
+namespace {
 // The parameter file line by line: encoding, lines that set nothing, keys and
 // sections that nobody reads. Gives findings about a key its line and the key
 // as written.
@@ -380,6 +390,24 @@ void CheckLogSettings(ModuleConfiguration& configuration, const AtsPluginParamet
     if (!path || path->empty()) return;
     configuration.LogFilePath = *path;
     std::string resolved = platform::IsPathRooted(*path) ? *path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
+    // The module's own rule: the log never replaces a file it reads, nor a file that is not a log of the module.
+    platform::OutputOwnership ownership{AtsLogFile::FirstLine, "a log file of the module", {}};
+    auto besideModule = [](const std::string& file) {
+        return platform::NativePath(platform::IsPathRooted(file) ? file
+                                                                 : platform::JoinPath(AtsModule::ModuleDirectoryPath(), file));
+    };
+    std::vector<std::string> inputs{AtsModule::ModulePathWithFileName(),
+                                    besideModule(std::string(AtsPluginParameters::PluginParametersFileName))};
+    if (auto table = parameters.FindParameter(StopPatternKey)) inputs.push_back(besideModule(*table));
+    for (const std::string& input : inputs)
+        if (auto identity = platform::IdentityOf(input)) ownership.Inputs.push_back({*identity, input});
+    if (std::optional<std::string> refusal = platform::OutputRefusal(platform::NativePath(resolved), ownership)) {
+        bool input = refusal->starts_with("it is a file that is read at Load");
+        AddKeyFinding(configuration, lines, input ? Finding::Level::Error : Finding::Level::Warning, AtsLogFile::PathKey,
+                      "the module writes no log file: it leaves " + platform::NativePath(resolved) + " as it is, since " +
+                          *refusal + "; name a file of its own, for example 'LogFilePath = sfats.log'");
+        return;
+    }
     std::filesystem::path folder = std::filesystem::path(std::u8string(resolved.begin(), resolved.end())).parent_path();
     std::error_code error;
     if (!folder.empty() && !std::filesystem::is_directory(folder, error))

@@ -36,10 +36,12 @@ struct Finding {
 };
 
 // A key that the module asked the parameter file for: section and key, both
-// lower-cased.
+// lower-cased, and the key as the module spelt it. An empty key stands for
+// every key of the section.
 struct ReadKey {
     std::string Section;
     std::string Key;
+    std::string Spelling;
 };
 
 // A text file the module reads, and the encoding it is read in.
@@ -75,5 +77,12 @@ struct ModuleConfiguration {
 // count as read.
 ModuleConfiguration ReadModuleConfiguration(const std::filesystem::path& moduleFile,
                                             const std::optional<std::vector<ReadKey>>& readKeys = std::nullopt);
+
+// The keys that count as read for a module file driven from outside (a run, a
+// replay), whose Load asks for keys that the simulator does not see: those of
+// the shipped behaviour for the shipped module's name (none, so the default),
+// and every key of the default section for a module of another name, whose own
+// behaviours read keys that only its own checker knows.
+std::optional<std::vector<ReadKey>> ReadKeysOfModuleFile(const std::filesystem::path& moduleFile);
 
 }  // namespace simulator

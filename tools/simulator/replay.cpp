@@ -16,6 +16,7 @@
 #include "tools/simulator/beacon_explanation.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/module_configuration.hpp"
+#include "tools/simulator/module_log.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_log.hpp"
 #include "tools/simulator/text_format.hpp"
@@ -27,8 +28,6 @@ using recording::RecordedCall;
 using Kind = OutputDifference::Kind;
 
 namespace {
-constexpr int32_t KeyS = 0;
-constexpr int32_t KeyB1 = 3;
 
 // One slot per output the replay compares: the four handles, both arrays, GetPluginVersion.
 constexpr size_t HandleSlots = 4;
@@ -95,7 +94,7 @@ public:
                 throw std::runtime_error("The configuration folder does not exist: " + PathText(folder));
             // Named as the recorded module, on every build, so that the folder's section is the one of the drive.
             std::string_view recordedName = platform::LastPathComponent(recorded);
-            fs::path copyName = recordedName.empty() ? module.filename() : platform::PathFromUtf8(recordedName);
+            fs::path copyName = recordedName.empty() ? ModuleCopyNameOf(module) : platform::PathFromUtf8(recordedName);
             run.ModuleCopy = PrepareRunFolder(settings.Output, module, folder, copyName);
             run.Title = "Replayed with a copy of " + PathText(module) + " in a copy of the configuration " +
                         PathText(folder) + "; recorded with " + recordedText;
@@ -104,15 +103,19 @@ public:
             run.ModuleCopy = module;
             run.Title = "Replayed with " + PathText(module) + "; recorded with " + recordedText;
         }
-        run.Configuration = ReadModuleConfiguration(run.ModuleCopy);
-        // The log of the recorded drive stays as it is: the replay's goes into the output folder.
-        fs::path log;
+        run.Configuration = ReadModuleConfiguration(run.ModuleCopy, ReadKeysOfModuleFile(run.ModuleCopy));
+        // The log of the recorded drive stays as it is: the replay's goes into the output folder, as the
+        // configuration sets it, else from the Information lines up, so that the timeline can tell the
+        // module's decision lines.
         if (run.Configuration.LogFilePath) {
             std::string name(platform::LastPathComponent(*run.Configuration.LogFilePath));
-            log = settings.Output / fs::path(std::u8string(name.begin(), name.end()));
-            _result.ModuleLog = log;
+            _result.ModuleLog = settings.Output / fs::path(std::u8string(name.begin(), name.end()));
+            _logRedirection.emplace(*_result.ModuleLog);
+        } else {
+            _result.ModuleLog = settings.Output / "module.log";
+            _logRedirection.emplace(*_result.ModuleLog, "Information");
         }
-        _logRedirection.emplace(log);
+        _moduleLog.emplace(*_result.ModuleLog);
         _panelNames = ElementNames(run.Configuration.Panel);
         _soundNames = ElementNames(run.Configuration.Sound);
         _host = std::make_unique<HostModule>(PathText(run.ModuleCopy));
@@ -121,9 +124,14 @@ public:
     ReplayResult Run() {
         RecordedCall call;
         while (_reader.Next(call)) Play(call);
-        if (!_ended && !_disposed)
+        if (const auto& damage = _reader.DamagedEnd())
+            _result.Notes.push_back("the replay ends after frame " + std::to_string(_result.Frames) +
+                                    ": the recording's last chunk is damaged " + *damage);
+        else if (!_ended && !_disposed)
             _result.Notes.push_back("the recording ends without Dispose: the host stopped without it, or the file was cut "
                                     "short after its last complete chunk");
+        // The module lets go of what it holds (its log file) before it is unloaded; all is compared by now.
+        if (!_disposed) _host->Dispose();
         for (size_t slot = 0; slot < SlotCount; ++slot)
             if (_slots[slot].Index) _result.Differences[*_slots[slot].Index].Stretches = _slots[slot].Stretches;
         return std::move(_result);
@@ -241,13 +249,16 @@ private:
         switch (call.Kind) {
             case CallKind::End:
                 _ended = true;
-                _result.Notes.push_back(call.Reason == recording::EndReason::SizeLimit
-                                            ? "the recording stops after frame " + std::to_string(_result.Frames) +
-                                                  ": it reached the recorder's size limit"
-                                            : "the recording stops after frame " + std::to_string(_result.Frames) +
-                                                  ": the disk did not keep up with the recorder");
+                _result.Notes.push_back("the recording stops after frame " + std::to_string(_result.Frames) +
+                                        (call.Reason == recording::EndReason::SizeLimit ? ": it reached the recorder's size limit"
+                                         : call.Reason == recording::EndReason::FileSizeLimit
+                                             ? ": it reached the file-size limit of the host's process"
+                                             : ": the disk did not keep up with the recorder"));
                 break;
-            case CallKind::Load: _host->Load(); break;
+            case CallKind::Load:
+                _host->Load();
+                TellDecisions();
+                break;
             case CallKind::Dispose:
                 _host->Dispose();
                 _disposed = true;
@@ -289,7 +300,6 @@ private:
             case CallKind::KeyDown:
                 _host->KeyDown(call.Value);
                 if (call.Value >= 0 && call.Value < AtsKeyCount) _keysDown |= static_cast<uint16_t>(1u << call.Value);
-                if (call.Value == KeyS || call.Value == KeyB1) _keyHints.emplace_back(_result.Run.Events.size(), call.Value);
                 Event(RunEvent::Kind::Driver, "driver: press " + KeyName(call.Value));
                 break;
             case CallKind::KeyUp:
@@ -315,6 +325,13 @@ private:
                 break;
             case CallKind::SetBeaconData: Beacon(call.Beacon); break;
         }
+        if (call.Kind != CallKind::Load) TellDecisions();
+    }
+
+    // What the module's log says it decided since the last look, in its own words.
+    void TellDecisions() {
+        if (!_moduleLog) return;
+        for (auto& decision : _moduleLog->NewDecisions()) Event(RunEvent::Kind::Module, "module's log: " + decision);
     }
 
     void Beacon(const AtsBeaconData& beacon) {
@@ -344,14 +361,6 @@ private:
         _lastTimeMs = call.State.Time;
         _lastLocation = call.State.Location;
         _lastSpeed = call.State.Speed;
-        // S and B1 pressed since the last frame act only on a live line A4 or E4, as the host passes it now.
-        for (const auto& [event, key] : _keyHints) {
-            int32_t line = key == KeyS ? Log().LineA4() : Log().LineE4();
-            if (!call.HasPanel || line < 0 || call.PanelPassed[static_cast<size_t>(line)] != 0) continue;
-            _result.Run.Events[event].Text += key == KeyS ? " (line A4 is not live: the key acknowledges nothing)"
-                                                          : " (line E4 is not live: the key resets nothing)";
-        }
-        _keyHints.clear();
         // The cab's own writes into the panel (lines A4 and E4, say), as the run tells those of a scenario.
         for (size_t i = 0; call.HasPanel && i < _panel.size(); ++i) {
             if (call.PanelPassed[i] == _recordedPanel[i] || call.PanelPassed[i] == _panel[i]) continue;
@@ -414,7 +423,7 @@ private:
     BeaconExplanation _explanation;
     std::array<std::string, AtsArrayLength> _panelNames, _soundNames;
     std::array<Slot, SlotCount> _slots;
-    std::vector<std::pair<size_t, int32_t>> _keyHints;  // the timeline's line of a key press, and the key
+    std::optional<ModuleLog> _moduleLog;  // the decision lines of the module's log
     // Both arrays as this module left them in the last frame, and as the recorded one did
     // (before the first frame both count as all 0, as in the recording).
     ElementArray _panel{}, _sound{};

@@ -46,13 +46,13 @@ struct Exclusions {
     }
 };
 
-// The file LogFilePath names in the folder's parameter file (section
-// [SfAts.dll]) and its ".1", as the module resolves the path; none when the
-// file does not parse or has no such key.
-std::vector<fs::path> LogFilesOf(const fs::path& configuration) {
+// The file LogFilePath names in the folder's parameter file (the section of
+// the module copy's name) and its ".1", as the module resolves the path; none
+// when the file does not parse or has no such key.
+std::vector<fs::path> LogFilesOf(const fs::path& configuration, const fs::path& copyName) {
     std::optional<std::string> path;
     try {
-        ModulePathScope modulePath(configuration / ModuleCopyName);
+        ModulePathScope modulePath(configuration / copyName);
         path = AtsPluginParameters().FindParameter(AtsLogFile::PathKey);
         if (path && !path->empty() && !platform::IsPathRooted(*path))
             path = platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
@@ -88,6 +88,8 @@ void CopyConfiguration(const fs::path& from, const fs::path& to, const Exclusion
 
 std::string PathText(const fs::path& path) { return platform::Utf8OfPath(path); }
 
+fs::path ModuleCopyNameOf(const fs::path& moduleFile) { return fs::path(moduleFile.stem()).concat(".dll"); }
+
 void PrepareOutputFolder(const fs::path& output) {
     if (fs::exists(output)) {
         if (!fs::is_directory(output)) throw std::runtime_error("The output path is not a folder: " + PathText(output));
@@ -104,14 +106,15 @@ void PrepareOutputFolder(const fs::path& output) {
 }
 
 fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, const fs::path& configuration,
-                          const fs::path& copyName) {
+                          const fs::path& givenCopyName) {
+    fs::path copyName = givenCopyName.empty() ? ModuleCopyNameOf(moduleFile) : givenCopyName;
     if (!fs::is_regular_file(moduleFile)) throw std::runtime_error("The module file does not exist: " + PathText(moduleFile));
     if (!fs::is_directory(configuration))
         throw std::runtime_error("The configuration folder does not exist: " + PathText(configuration));
     PrepareOutputFolder(output);
     fs::path moduleFolder = output / "module";
     fs::create_directories(moduleFolder);
-    CopyConfiguration(configuration, moduleFolder, Exclusions{fs::weakly_canonical(output), LogFilesOf(configuration)});
+    CopyConfiguration(configuration, moduleFolder, Exclusions{fs::weakly_canonical(output), LogFilesOf(configuration, copyName)});
     fs::path copy = moduleFolder / copyName;
     fs::copy_file(moduleFile, copy);
     return copy;

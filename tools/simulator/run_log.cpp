@@ -7,7 +7,6 @@ namespace {
 constexpr const char* KeyNames[] = {"S", "A1", "A2", "B1", "B2", "C1", "C2", "D",
                                     "E", "F",  "G",  "H",  "I",  "J",  "K",  "L"};
 constexpr int32_t KeyS = 0;
-constexpr int32_t KeyB1 = 3;
 // The start-up of the protection rings the bell for its first 2000 ms.
 constexpr int32_t StartUpMs = 2000;
 
@@ -118,9 +117,7 @@ void RunLog::ReportChanges(const FrameRecord& frame, const ElementArray& panelBe
         text += HandlesText(frame.Returned, _emergency) + " (driver: " + HandlesText(frame.Ordered, _emergency) + ")";
         if (!_overridden || !SameHandles(frame.Returned, _returnedBefore)) add(RunEvent::Kind::Module, text);
     } else if (!overridden && _overridden) {
-        std::string text = "the module returns the driver's handles again";
-        if (frame.KeysDown & (1u << KeyB1)) text += " (reset with B1)";
-        add(RunEvent::Kind::Module, text);
+        add(RunEvent::Kind::Module, "the module returns the driver's handles again");
     }
     _overridden = overridden;
     _returnedBefore = frame.Returned;

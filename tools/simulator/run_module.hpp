@@ -1,7 +1,8 @@
 #pragma once
 // Which module file a scenario run drives: the command line's, else the
-// scenario's [run] module, else SfAts.dll in the configuration folder (the
-// layout of a vehicle's folder), else the module beside the tool.
+// scenario's [run] module, else the module of the name it runs as (SfAts.dll
+// unless `run --as` names another) in the configuration folder (the layout of
+// a vehicle's folder), else the module beside the tool.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,10 +15,13 @@ struct RunModule {
     std::vector<std::string> Notes;  // modules passed over, and why
 };
 
-// besideTool: the module built or packaged with the tool. Natively the
-// configuration folder's SfAts.so counts too, and a SfAts.dll that this system
-// cannot load (a Windows DLL for the native tool) is passed over with a note.
+// besideTool: the module built or packaged with the tool. runAs: the file name
+// the run gives its copy of the module (empty: SfAts.dll). Natively the
+// configuration folder's <name>.so counts too (SfAts.so), and a <name>.dll that
+// this system cannot load (a Windows DLL for the native tool) is passed over
+// with a note.
 RunModule ChooseRunModule(const std::optional<std::filesystem::path>& commandLine,
                           const std::optional<std::filesystem::path>& scenarioModule,
-                          const std::filesystem::path& configuration, const std::filesystem::path& besideTool);
+                          const std::filesystem::path& configuration, const std::filesystem::path& besideTool,
+                          const std::filesystem::path& runAs = {});
 }  // namespace simulator

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "tools/host/host_module.hpp"
+#include "tools/simulator/library_scope.hpp"
+#include "tools/simulator/module_log.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_log.hpp"
 #include "tools/simulator/beacon_explanation.hpp"
@@ -18,7 +20,6 @@ namespace simulator {
 namespace {
 
 constexpr int32_t KeyS = 0;
-constexpr int32_t KeyB1 = 3;
 class Simulation {
 public:
     Simulation(const Scenario& scenario, PreparedModule& module, const RunSettings& settings)
@@ -35,6 +36,7 @@ public:
         _record.StepMs = scenario.StepMs;
         _record.ModuleCopy = module.Copy;
         _record.Configuration = module.Configuration;
+        if (settings.ModuleLog) _moduleLog.emplace(settings.Output / "module.log");
         _emergency = scenario.Vehicle.BrakeNotches + 1;
         _log.emplace(_record, _emergency, scenario.LineA4Element, scenario.LineE4Element);
         for (const auto& item : scenario.Panel) _log->MarkWritten(Target(std::get<PanelAction>(item.What)));
@@ -57,7 +59,10 @@ public:
                  "the emergency brake");
         HostModule& host = *_module.Host;
         _host = &host;
+        std::optional<LogFileRedirection> redirection;
+        if (_moduleLog) redirection.emplace(_moduleLog->File(), "Information");
         host.Load();
+        TellDecisions();
         int32_t version = host.GetPluginVersion();
         if (version != 0x00020000) Note("the module reports interface version " + std::to_string(version) + ", not 131072");
         host.SetVehicleSpec(_scenario.Vehicle);
@@ -72,6 +77,7 @@ public:
             ApplyDue();
             Acknowledge();
             AtsHandles returned = Frame();
+            TellDecisions();
             ReleaseTaps();
             ScheduleAcknowledgement();
             bool atEndLocation = _scenario.EndLocation && _train.Location() >= *_scenario.EndLocation;
@@ -80,8 +86,10 @@ public:
             _train.Step(returned, _scenario.StepMs / 1000.0);
             _timeMs = time + _scenario.StepMs;
             ReportPassedLineItems(before, _train.Location());
+            TellDecisions();
         }
         host.Dispose();
+        TellDecisions();
         _host = nullptr;
         return std::move(_record);
     }
@@ -100,6 +108,11 @@ private:
         _log->Add(kind, _timeMs, _train.Location(), _train.Speed(), std::move(text));
     }
     void Note(std::string text) { Add(RunEvent::Kind::Note, std::move(text)); }
+    // What the module's log says it decided since the last look, in its own words.
+    void TellDecisions() {
+        if (!_moduleLog) return;
+        for (auto& decision : _moduleLog->NewDecisions()) Add(RunEvent::Kind::Module, "module's log: " + decision);
+    }
 
     bool Due(const Trigger& trigger) const {
         if (trigger.Type == Trigger::Kind::Time) return trigger.Value * 1000.0 <= _timeMs + 1e-6;
@@ -129,7 +142,6 @@ private:
             _holds.emplace_back(_timeMs + 1000.0, KeyS);
             std::string text = "driver: acknowledges, holds S for 1 s (" + Fixed(*_scenario.AcknowledgeAfter, 2) +
                                " s after the bell started)";
-            if (Read(_panel, _log->LineA4()) == 0) text += " (line A4 is not live: the key acknowledges nothing)";
             Add(RunEvent::Kind::Driver, text);
         }
     }
@@ -228,10 +240,6 @@ private:
                     text += "hold " + KeyName(key->Key) + " for " + Fixed(key->HoldSeconds, 2) + " s";
                     break;
             }
-            if (key->Key == KeyS && key->Type != KeyAction::Kind::Release && Read(_panel, _log->LineA4()) == 0)
-                text += " (line A4 is not live: the key acknowledges nothing)";
-            if (key->Key == KeyB1 && key->Type != KeyAction::Kind::Release && Read(_panel, _log->LineE4()) == 0)
-                text += " (line E4 is not live: the key resets nothing)";
         } else if (auto* horn = std::get_if<HornAction>(&item.What)) {
             _host->HornBlow(horn->Horn);
             text += "horn " + std::to_string(horn->Horn);
@@ -341,6 +349,7 @@ private:
     PreparedModule& _module;
     RunRecord _record;
     std::optional<RunLog> _log;
+    std::optional<ModuleLog> _moduleLog;
     HostModule* _host = nullptr;
     std::array<int32_t, AtsArrayLength> _panel{};
     std::array<int32_t, AtsArrayLength> _sound{};
@@ -360,11 +369,11 @@ private:
 }  // namespace
 
 PreparedModule PrepareModule(const std::filesystem::path& output, const std::filesystem::path& moduleFile,
-                             const std::filesystem::path& configuration) {
+                             const std::filesystem::path& configuration, const std::filesystem::path& copyName) {
     PreparedModule module;
     module.Source = moduleFile;
-    module.Copy = PrepareRunFolder(output, moduleFile, configuration);
-    module.Configuration = ReadModuleConfiguration(module.Copy);
+    module.Copy = PrepareRunFolder(output, moduleFile, configuration, copyName);
+    module.Configuration = ReadModuleConfiguration(module.Copy, ReadKeysOfModuleFile(module.Copy));
     module.Host = std::make_unique<HostModule>(PathText(module.Copy));
     return module;
 }
@@ -374,7 +383,7 @@ RunRecord RunScenario(const Scenario& scenario, PreparedModule& module, const Ru
 }
 
 RunRecord RunScenario(const Scenario& scenario, const RunSettings& settings) {
-    PreparedModule module = PrepareModule(settings.Output, settings.Module, scenario.Configuration);
+    PreparedModule module = PrepareModule(settings.Output, settings.Module, scenario.Configuration, settings.CopyName);
     return RunScenario(scenario, module, settings);
 }
 }  // namespace simulator

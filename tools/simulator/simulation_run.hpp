@@ -17,6 +17,13 @@ struct RunSettings {
     std::filesystem::path Output;  // the run folder (run_folder.hpp)
     std::string ModuleOrigin;         // why this module (run_module.hpp), for the timeline
     std::vector<std::string> Notes;   // told at the start of the timeline
+    // The file name of the module's copy, whose default section the module
+    // reads; empty: the module's own name with .dll (run_folder.hpp).
+    std::filesystem::path CopyName;
+    // The module writes its log into <Output>/module.log from the Information
+    // lines up, and the timeline tells its decision lines. It works through the
+    // process's environment: never for runs on several threads at once.
+    bool ModuleLog = false;
 };
 
 // A module ready for runs: copied with its configuration into a run folder,
@@ -24,17 +31,18 @@ struct RunSettings {
 // so one prepared module serves any number of runs one after the other.
 struct PreparedModule {
     std::filesystem::path Source;  // the module file given
-    std::filesystem::path Copy;    // SfAts.dll in the run folder
+    std::filesystem::path Copy;    // MyAts.dll in the run folder
     ModuleConfiguration Configuration;
     std::unique_ptr<HostModule> Host;
 };
 
 // Prepares output as a run folder (run_folder.hpp) for moduleFile and the
-// configuration folder. Reads the configuration with the library in this
-// process, which is not safe to do on two threads at once. Throws
-// std::runtime_error when the folder cannot be made or the module cannot be loaded.
+// configuration folder, the copy named copyName (empty: the module's own name
+// with .dll). Reads the configuration with the library in this process, which
+// is not safe to do on two threads at once. Throws std::runtime_error when the
+// folder cannot be made or the module cannot be loaded.
 PreparedModule PrepareModule(const std::filesystem::path& output, const std::filesystem::path& moduleFile,
-                             const std::filesystem::path& configuration);
+                             const std::filesystem::path& configuration, const std::filesystem::path& copyName = {});
 
 // One run on a prepared module; its outputs belong in settings.Output (the
 // record's RunFolder), which the run itself does not touch. settings.Module is

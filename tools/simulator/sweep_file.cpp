@@ -10,44 +10,28 @@
 #include "platform/program_arguments.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/scenario_parser.hpp"
+#include "tools/simulator/scenario_words.hpp"
 
 namespace simulator {
 namespace fs = std::filesystem;
 
 namespace {
+using scenario_text::Fail;
+using scenario_text::ListOf;
+using scenario_text::Lower;
+using scenario_text::Quoted;
+using scenario_text::Trim;
+
 // A grid larger than this is a mistake in the file, not a sweep to run.
 constexpr double MaximumPoints = 1'000'000;
 
-std::string Lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
-
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string Trim(std::string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && Blank(text[begin])) ++begin;
-    while (end > begin && Blank(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 // The part of a line before its comment.
 size_t ContentEnd(const std::string& line) {
     size_t end = std::min(line.find('#'), line.size());
     while (end > 0 && Blank(line[end - 1])) --end;
     return end;
-}
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-[[noreturn]] void Fail(const SourceLine& source, const std::string& message) {
-    std::string text = source.File;
-    if (source.Line > 0) text += ":" + std::to_string(source.Line);
-    text += ": " + message;
-    if (!source.Text.empty()) text += "\n    " + source.Text;
-    throw ScenarioError(text);
 }
 
 // The section a line opens ("train" for "[train]"), if it opens one.
@@ -101,7 +85,7 @@ const char* UnitsText(Units units) {
     return "";
 }
 
-std::vector<std::string> Words(std::string_view text) {
+std::vector<std::string> BlankSeparated(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     for (char c : text) {
@@ -128,7 +112,7 @@ void ReadAxisValues(SweepAxis& axis, std::string_view text, Units units, bool al
     std::string expected = std::string(UnitsText(units)) + ", a range such as '20 km/h to 130 km/h step 5 km/h'" +
                            (allowNever ? " or 'never'" : "") + ", separated by ','";
     for (const auto& part : items) {
-        std::vector<std::string> words = Words(part);
+        std::vector<std::string> words = BlankSeparated(part);
         if (words.empty()) Fail(axis.Source, "expected " + expected + ", found an empty value");
         if (allowNever && words.size() == 1 && Lower(words[0]) == "never") {
             axis.Values.push_back("never");
@@ -197,7 +181,7 @@ SweepTextEdit SettingEdit(const std::vector<std::string>& lines, const std::stri
         size_t equals = line.find('=');
         if (equals == std::string::npos || equals >= end) continue;
         std::string written;
-        for (const auto& word : Words(std::string_view(line).substr(0, equals)))
+        for (const auto& word : BlankSeparated(std::string_view(line).substr(0, equals)))
             written += (written.empty() ? "" : " ") + Lower(word);
         if (written != key) continue;
         size_t begin = equals + 1;
@@ -286,13 +270,14 @@ const ScheduledAction* FindLabel(const Scenario& scenario, const std::string& la
     return nullptr;
 }
 
-struct Target {
+// The axes of a sweep: one entry per setting of the scenario with one value.
+struct AxisEntry {
     const char* Name;
     const char* Section;
     Units Unit;
+    bool Never = false;  // "never" is one of the values
 };
-// The [train] and [run] settings an axis can name: those with one value.
-constexpr Target SettingTargets[] = {
+const AxisEntry AxisEntries[] = {
     {"start speed", "train", Units::Speed},
     {"start location", "train", Units::Metres},
     {"gradient", "train", Units::Plain},
@@ -301,11 +286,44 @@ constexpr Target SettingTargets[] = {
     {"deceleration factor", "train", Units::Plain},
     {"step", "run", Units::Time},
     {"end", "run", Units::TimeOrMetres},
+    {"acknowledge", "driver", Units::Time, true},
 };
 
-const char* const AxisList =
-    "start speed, start location, gradient, resistance, emergency deceleration, deceleration factor, step, end, "
-    "acknowledge, or <label>.<field> of a labelled [line] or [driver] item (location, time, distance, optional)";
+// Settings that are no axis, and why.
+struct RefusedAxis {
+    const char* Name;
+    const char* Reason;  // follows "the axis '<name>'" or "the setting '<name>'"
+    bool IsList;
+};
+const RefusedAxis RefusedAxes[] = {
+    {"acceleration", " is a list, one value per notch; sweep 'deceleration factor' instead", true},
+    {"deceleration", " is a list, one value per notch; sweep 'deceleration factor' instead", true},
+    {"module", " cannot be swept", false},
+    {"configuration", " cannot be swept", false},
+    {"initial handles", " cannot be swept", false},
+};
+
+// The fields of a labelled item an axis can name ("signal.distance").
+enum class FieldOf { Placement, Beacon };
+struct FieldEntry {
+    const char* Name;
+    FieldOf Of;
+    Units Unit;
+};
+const FieldEntry FieldEntries[] = {
+    {"location", FieldOf::Placement, Units::Metres},
+    {"time", FieldOf::Placement, Units::Time},
+    {"distance", FieldOf::Beacon, Units::Metres},
+    {"optional", FieldOf::Beacon, Units::Plain},
+};
+
+std::string AxisList() {
+    std::vector<std::string> axes, fields;
+    for (const auto& axis : AxisEntries) axes.push_back(axis.Name);
+    for (const auto& field : FieldEntries) fields.push_back(field.Name);
+    return ListOf(axes, ", ", ", ") + ", or <label>.<field> of a labelled [line] or [driver] item (" +
+           ListOf(fields, ", ", ", ") + ")";
+}
 
 class SweepParser {
 public:
@@ -370,7 +388,7 @@ private:
         size_t equals = content.find('=');
         if (equals == std::string::npos) Fail(source, "expected an axis '<setting> = <values>'");
         SweepAxis axis;
-        for (const auto& word : Words(content.substr(0, equals)))
+        for (const auto& word : BlankSeparated(content.substr(0, equals)))
             axis.Name += (axis.Name.empty() ? "" : " ") + Lower(word);
         axis.Source = source;
         for (const auto& earlier : _sweep.Axes)
@@ -389,32 +407,30 @@ private:
         SweepTextEdit edit;
         if (size_t dot = axis.Name.find('.'); dot != std::string::npos) {
             edit = LabelAxis(axis, values, axis.Name.substr(0, dot), axis.Name.substr(dot + 1));
-        } else if (axis.Name == "acknowledge") {
-            ReadAxisValues(axis, values, Units::Time, true);
-            edit = SettingEdit(_sweep.Lines, "driver", "acknowledge", nullptr, nullptr);
         } else {
-            const Target* target = nullptr;
-            for (const auto& candidate : SettingTargets)
-                if (axis.Name == candidate.Name) target = &candidate;
-            if (!target) {
-                if (axis.Name == "acceleration" || axis.Name == "deceleration")
-                    Fail(source, "the axis " + Quoted(axis.Name) +
-                                     " is a list, one value per notch; sweep 'deceleration factor' instead");
-                if (axis.Name == "module" || axis.Name == "configuration" || axis.Name == "initial handles")
-                    Fail(source, "the setting " + Quoted(axis.Name) + " cannot be swept");
-                Fail(source, "unknown axis " + Quoted(axis.Name) + "; expected one of: " + AxisList);
+            const AxisEntry* entry = nullptr;
+            for (const auto& candidate : AxisEntries)
+                if (axis.Name == candidate.Name) entry = &candidate;
+            if (!entry) {
+                for (const auto& refused : RefusedAxes)
+                    if (axis.Name == refused.Name)
+                        Fail(source,
+                             (refused.IsList ? "the axis " : "the setting ") + Quoted(axis.Name) + refused.Reason);
+                Fail(source, "unknown axis " + Quoted(axis.Name) + "; expected one of: " + AxisList());
             }
-            ReadAxisValues(axis, values, target->Unit, false);
+            ReadAxisValues(axis, values, entry->Unit, entry->Never);
+            // Times or locations, not both: the edit finds the setting written the same way.
             bool (*accepts)(const std::string&) = nullptr;
-            if (axis.Name == "end") {
+            if (entry->Unit == Units::TimeOrMetres) {
                 bool byLocation = true;
                 for (const auto& value : axis.Values) byLocation = byLocation && IsLocation(value);
                 bool byTime = true;
                 for (const auto& value : axis.Values) byTime = byTime && IsTime(value);
-                if (!byLocation && !byTime) Fail(source, "the axis 'end' takes either times or locations, not both");
+                if (!byLocation && !byTime)
+                    Fail(source, "the axis " + Quoted(axis.Name) + " takes either times or locations, not both");
                 accepts = byLocation ? &IsLocation : &IsTime;
             }
-            edit = SettingEdit(_sweep.Lines, target->Section, target->Name, accepts, nullptr);
+            edit = SettingEdit(_sweep.Lines, entry->Section, entry->Name, accepts, nullptr);
         }
         _sweep.Axes.push_back(std::move(axis));
         _sweep.AxisEdits.push_back(std::move(edit));
@@ -430,24 +446,30 @@ private:
         std::string what = std::string(isLine ? "the [line]" : "the [driver]") + " item " + Quoted(label) + " (line " +
                            std::to_string(item->Source.Line) + ")";
         bool byTime = item->At.Type == Trigger::Kind::Time;
-        if (field == "location" || field == "time") {
-            if (byTime != (field == "time"))
+        bool beacon = std::holds_alternative<BeaconAction>(item->What);
+        // The fields this item has: its placement's and, for a beacon, the beacon's.
+        std::vector<std::string> fields;
+        const FieldEntry* entry = nullptr;
+        for (const auto& candidate : FieldEntries) {
+            if (field == candidate.Name) entry = &candidate;
+            bool placement = candidate.Of == FieldOf::Placement && (candidate.Unit == Units::Time) == byTime;
+            if (placement || (candidate.Of == FieldOf::Beacon && beacon)) fields.push_back(candidate.Name);
+        }
+        if (!entry)
+            Fail(axis.Source,
+                 "unknown field " + Quoted(field) + " of " + what + "; expected " + ListOf(fields, ", ", " or "));
+        if (entry->Of == FieldOf::Placement) {
+            if (byTime != (entry->Unit == Units::Time))
                 Fail(axis.Source, what + " is placed by " + (byTime ? "time" : "location") + ": sweep '" + label +
                                       (byTime ? ".time'" : ".location'"));
-            ReadAxisValues(axis, values, byTime ? Units::Time : Units::Metres, false);
+            ReadAxisValues(axis, values, entry->Unit, false);
             return TriggerEdit(_sweep.Lines, *item);
         }
-        if (field == "distance" || field == "optional") {
-            if (!std::holds_alternative<BeaconAction>(item->What))
-                Fail(axis.Source, what + " is no beacon, so it has no " + Quoted(field));
-            ReadAxisValues(axis, values, field == "distance" ? Units::Metres : Units::Plain, false);
-            SweepTextEdit edit = BeaconFieldEdit(_sweep.Lines, *item, field);
-            edit.WithoutUnit = true;
-            return edit;
-        }
-        Fail(axis.Source, "unknown field " + Quoted(field) + " of " + what + "; expected " +
-                              (byTime ? "time" : "location") +
-                              (std::holds_alternative<BeaconAction>(item->What) ? ", distance or optional" : ""));
+        if (!beacon) Fail(axis.Source, what + " is no beacon, so it has no " + Quoted(field));
+        ReadAxisValues(axis, values, entry->Unit, false);
+        SweepTextEdit edit = BeaconFieldEdit(_sweep.Lines, *item, field);
+        edit.WithoutUnit = true;
+        return edit;
     }
 
     SweepFile _sweep;

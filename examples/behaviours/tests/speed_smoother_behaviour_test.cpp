@@ -8,6 +8,7 @@
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_module.hpp"
 #include "runtime/ats_simulation_environment.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 const AtsBehaviourClass Registry[] = {AtsBehaviourClass::Of<SpeedSmootherBehaviour>("SpeedSmoother")};
@@ -92,4 +93,34 @@ TEST_F(SpeedSmootherTest, NewRunStartsFromStandstill) {
     AtsCore::Initialize(static_cast<int32_t>(AtsInitialHandlePosition::ServiceBrake));
     EXPECT_EQ(Bus()[SpeedSmootherBehaviour::SmoothedSpeedKey].AsFp64(), 0.0);
     EXPECT_EQ(Frame(5000, 500.0), 0.0);
+}
+
+// The optional key sets the bus value's default; a value that is not a number fails Load.
+TEST(SpeedSmootherSettings, TheTimeConstantIsReadWithADefault) {
+    struct Case {
+        const char* Name;
+        const char* Parameters;  // the section of the module's own file name
+        std::optional<double> TimeConstant;  // none: Load fails
+    };
+    const Case cases[] = {
+        {"not set", "[SfAts.dll]\n", SpeedSmootherBehaviour::DefaultTimeConstant},
+        {"set", "[SfAts.dll]\nSpeedSmootherTimeConstant = 2500\n", 2500.0},
+        {"letter case aside", "[sfats.DLL]\nspeedsmoothertimeconstant = 37.5\n", 37.5},
+        {"empty", "[SfAts.dll]\nSpeedSmootherTimeConstant =\n", SpeedSmootherBehaviour::DefaultTimeConstant},
+        {"another module's section", "[Other.dll]\nSpeedSmootherTimeConstant = 2500\n",
+         SpeedSmootherBehaviour::DefaultTimeConstant},
+        {"not a number", "[SfAts.dll]\nSpeedSmootherTimeConstant = fast\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test_support::TemporaryFolder folder(test_support::TemporaryFolder::Use::ModuleDirectory);
+        folder.Write("PluginParameters.txt", c.Parameters);
+        AtsCore::Load(Registry);
+        EXPECT_EQ(AtsCore::IsFailSafe(), !c.TimeConstant);
+        if (c.TimeConstant) {
+            EXPECT_EQ(AtsSimulationEnvironment::Instance()->Bus[SpeedSmootherBehaviour::TimeConstantKey].AsFp64(),
+                      *c.TimeConstant);
+        }
+        AtsCore::Dispose();
+    }
 }

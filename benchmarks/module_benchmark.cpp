@@ -16,8 +16,8 @@ namespace {
 void Elapse(benchmark::State& state, const std::string& path, bool warning = false) {
     HostModule module(path);
     drive_start::Start(module);
-    std::array<int32_t, 256> panel{};
-    std::array<int32_t, 256> sound{};
+    std::array<int32_t, AtsArrayLength> panel{};
+    std::array<int32_t, AtsArrayLength> sound{};
     AtsVehicleState vehicle{};
     vehicle.Speed = 60.0f;
     int64_t frame = 0;

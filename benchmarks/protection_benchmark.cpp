@@ -54,7 +54,7 @@ void Frames(benchmark::State& state, AtsBehaviourRegistry registry, Situation si
     AtsCore::SetPower(3);
     AtsCore::Initialize(0);
     AtsCore::SetBeaconData({25, 0, 0.0f, 250});  // skips the start-up
-    std::array<int32_t, 256> panel{}, sound{};
+    std::array<int32_t, AtsArrayLength> panel{}, sound{};
     AtsVehicleState vehicle{0.0, 72.0f, 0, 0, 0, 0, 0, 0, 0};
     auto frame = [&] {
         vehicle.Time += 20;

@@ -53,8 +53,8 @@ const fs::path& VehicleFolder() {
 void Elapse(benchmark::State& state, const char* file, bool warning) {
     HostModule module((VehicleFolder() / file).string());
     drive_start::Start(module);
-    std::array<int32_t, 256> panel{};
-    std::array<int32_t, 256> sound{};
+    std::array<int32_t, AtsArrayLength> panel{};
+    std::array<int32_t, AtsArrayLength> sound{};
     AtsVehicleState vehicle{};
     vehicle.Speed = 60.0f;
     int64_t frame = 0;

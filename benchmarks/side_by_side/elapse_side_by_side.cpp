@@ -20,6 +20,7 @@
 
 #include "benchmarks/support/built_modules.hpp"
 #include "platform/dynamic_library.hpp"
+#include "runtime/ats_host_interface.h"
 #include "tests/support/host_floating_point.hpp"
 #include "tools/driver/frame_scenario.hpp"
 #include "tools/driver/scratch_module.hpp"
@@ -34,11 +35,7 @@ constexpr std::string_view Usage =
     "--host-state run only one of each (for callgrind). SFATS_TRIVIAL_MODULE, SFATS_PASS_THROUGH_MODULE and\n"
     "SFATS_MODULE name other module files.\n";
 
-#if defined(_WIN32) && defined(__i386__)
-using ElapseFunction = AtsHandles(__stdcall*)(AtsVehicleState, int32_t*, int32_t*);
-#else
-using ElapseFunction = AtsHandles (*)(AtsVehicleState, int32_t*, int32_t*);
-#endif
+using ElapseFunction = AtsHandles(ATS_CALL*)(AtsVehicleState, int32_t*, int32_t*);
 
 struct Subject {
     std::string Name;
@@ -73,7 +70,7 @@ std::vector<HostState> HostStates() {
 // Frames in the host's state: the loop a host runs, nothing more.
 double TimedFrames(ElapseFunction elapse, FrameScenarioRun<HostModule>& run, const HostState& host, long frames) {
     AtsVehicleState state = run.State();
-    std::array<int32_t, 256> panel = run.Panel(), sound = run.Sound();
+    std::array<int32_t, AtsArrayLength> panel = run.Panel(), sound = run.Sound();
     const int32_t step = run.Step();
     const double advance = 60.0 / 3600.0 * step;
     int32_t brake = 0;

@@ -8,12 +8,10 @@
 
 #include "parameter_files/ats_constants_table.hpp"
 #include "runtime/ats_io_array.hpp"
+#include "runtime/ats_records.hpp"
 
 class IoElement {
 public:
-    // The length the environment binds the panel and sound arrays with.
-    static constexpr int32_t HostArrayLength = 256;
-
     constexpr IoElement() = default;
     constexpr explicit IoElement(int32_t index) : _index(index) {}
 

@@ -6,10 +6,10 @@
 
 void AtsFailSafeOutputs::Set(bool sound, int32_t index, int32_t value) {
     const char* array = sound ? "sound" : "panel";
-    if (index < 0 || index >= ArrayLength)
+    if (index < 0 || index >= AtsArrayLength)
         throw InvalidArgumentError("AtsFailSafeOutputs: The " + std::string(array) + " element " +
                                    std::to_string(index) + " lies outside the host's array (0 to " +
-                                   std::to_string(ArrayLength - 1) + ").");
+                                   std::to_string(AtsArrayLength - 1) + ").");
     for (size_t i = 0; i < _count; ++i) {
         if (_outputs[i].Sound == sound && _outputs[i].Index == index) {
             _outputs[i].Value = value;

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/ats_records.hpp"
+
 class AtsFailSafeOutputs {
 public:
-    // The length of the host's panel and sound arrays.
-    static constexpr int32_t ArrayLength = 256;
     static constexpr size_t Capacity = 32;
 
     // The value element index of the panel (or sound) array shows in the

@@ -64,6 +64,9 @@ static_assert(offsetof(AtsHandles, Power) == 4);
 static_assert(offsetof(AtsHandles, Reverser) == 8);
 static_assert(offsetof(AtsHandles, ConstantSpeed) == 12);
 
+// The length of the host's panel array and of its sound array.
+inline constexpr int32_t AtsArrayLength = 256;
+
 enum class AtsKey : int32_t { S = 0, A1, A2, B1, B2, C1, C2, D, E, F, G, H, I, J, K, L };
 inline constexpr int32_t AtsKeyCount = 16;
 

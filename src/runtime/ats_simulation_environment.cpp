@@ -88,8 +88,8 @@ void AtsSimulationEnvironment::OnUpdate(AtsHandles& vehicleOperations, const Ats
                                         int32_t* panelArray, int32_t* soundArray) {
     if (!_controlHandle)
         throw InvalidOperationError("AtsSimulationEnvironment: No vehicle data (SetVehicleSpec) has been presented.");
-    PanelOperations.SetSource(panelArray, 256);
-    SoundOperations.SetSource(soundArray, 256);
+    PanelOperations.SetSource(panelArray, AtsArrayLength);
+    SoundOperations.SetSource(soundArray, AtsArrayLength);
     _lastStates.CopyFrom(_currentStates);
     if (_wasJustInitialized) _lastStates.SetVehicleState(vehicleState);
     _currentStates.SetVehicleState(vehicleState);

@@ -1,8 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks a built module file with the binary tools (run by CTest with cmake -P).
-#   -DMODULE=<file> -DTOOL=<nm or objdump> -DKIND=<shared-object|dll32>
-set(exports Load Dispose GetPluginVersion SetVehicleSpec Initialize Elapse SetPower SetBrake SetReverser
-            KeyDown KeyUp HornBlow DoorOpen DoorClose SetSignal SetBeaconData)
+#   -DMODULE=<file> -DEXPORTS=<the 16 names in ordinal order, comma-separated>
+#   -DTOOL=<nm or objdump> -DKIND=<shared-object|dll32>
+string(REPLACE "," ";" exports "${EXPORTS}")
+list(LENGTH exports count)
+if(NOT count EQUAL 16)
+  message(FATAL_ERROR "EXPORTS names ${count} functions instead of 16: ${EXPORTS}")
+endif()
 
 function(run out)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE error RESULT_VARIABLE status)

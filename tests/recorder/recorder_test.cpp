@@ -704,7 +704,7 @@ TEST(RecordBuilder, PutChangesListsEveryChangedElementInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::array<int32_t, recording::ArrayLength> before{}, now{};
+        std::array<int32_t, AtsArrayLength> before{}, now{};
         for (size_t i = 0; i < before.size(); ++i) before[i] = now[i] = static_cast<int32_t>(i * 3);
         std::vector<int> changed = c.Changed;
         if (std::string(c.Name) == "every element")

@@ -61,8 +61,8 @@ public:
         _sinceBeacon = 0;
     }
 
-    const std::array<int32_t, 256>& Panel() const { return _panel; }
-    const std::array<int32_t, 256>& Sound() const { return _sound; }
+    const std::array<int32_t, AtsArrayLength>& Panel() const { return _panel; }
+    const std::array<int32_t, AtsArrayLength>& Sound() const { return _sound; }
 
 private:
     static constexpr int32_t _silent = -10000;
@@ -87,7 +87,7 @@ private:
     FrameScenario _scenario;
     AtsVehicleState _state{};
     AtsHandles _last{};
-    std::array<int32_t, 256> _panel{};
-    std::array<int32_t, 256> _sound{};
+    std::array<int32_t, AtsArrayLength> _panel{};
+    std::array<int32_t, AtsArrayLength> _sound{};
     int _sinceBeacon = 0;
 };

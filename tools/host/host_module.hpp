@@ -1,10 +1,12 @@
 #pragma once
 // A module loaded by path and driven through its 16 exports, exactly as a host
-// program drives it (dlopen / LoadLibraryW, functions found by name).
+// program drives it (dlopen / LoadLibraryW, functions found by name). One
+// member function per row of ATS_HOST_INTERFACE.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "runtime/ats_host_interface.h"
 #include "runtime/ats_records.hpp"
 
 namespace platform {
@@ -21,22 +23,9 @@ public:
     HostModule(const HostModule&) = delete;
     HostModule& operator=(const HostModule&) = delete;
 
-    void Load();
-    void Dispose();
-    int32_t GetPluginVersion();
-    void SetVehicleSpec(AtsVehicleSpec spec);
-    void Initialize(int32_t initialHandlePosition);
-    AtsHandles Elapse(AtsVehicleState state, int32_t* panel, int32_t* sound);
-    void SetPower(int32_t handlePosition);
-    void SetBrake(int32_t handlePosition);
-    void SetReverser(int32_t handlePosition);
-    void KeyDown(int32_t keyIndex);
-    void KeyUp(int32_t keyIndex);
-    void HornBlow(int32_t hornIndex);
-    void DoorOpen();
-    void DoorClose();
-    void SetSignal(int32_t signalIndex);
-    void SetBeaconData(AtsBeaconData beaconData);
+#define ATS_DECLARE_CALL(ordinal, Name, Result, Parameters, Arguments) Result Name Parameters;
+    ATS_HOST_INTERFACE(ATS_DECLARE_CALL)
+#undef ATS_DECLARE_CALL
 
 private:
     struct Exports;

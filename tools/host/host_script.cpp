@@ -106,8 +106,8 @@ bool SameHandles(const AtsHandles& a, const AtsHandles& b) {
 }
 
 void Print(std::ostream& out, int32_t frame, const AtsVehicleState& state, const AtsHandles& handles,
-           const std::vector<ShownElement>& show, const std::array<int32_t, 256>& panel,
-           const std::array<int32_t, 256>& sound) {
+           const std::vector<ShownElement>& show, const std::array<int32_t, AtsArrayLength>& panel,
+           const std::array<int32_t, AtsArrayLength>& sound) {
     out << "frame " << std::setw(5) << frame << "  t=" << std::setw(7) << state.Time << " ms  x=" << std::fixed
         << std::setprecision(2) << std::setw(8) << state.Location << " m  v=" << std::setw(6) << state.Speed
         << " km/h  handles " << HandlesText(handles);
@@ -126,7 +126,7 @@ void Print(std::ostream& out, int32_t frame, const AtsVehicleState& state, const
 
 // An element number from 0 to 255.
 bool ReadElement(std::string_view text, int32_t& element) {
-    return ReadNumber(text, element) && element >= 0 && element <= 255;
+    return ReadNumber(text, element) && element >= 0 && element < AtsArrayLength;
 }
 }  // namespace
 
@@ -212,8 +212,8 @@ void CheckEventsWithinFrames(const HostScript& script) {
 }
 
 void RunHostScript(HostModule& module, const HostScript& script, std::ostream& out) {
-    std::array<int32_t, 256> panel{};
-    std::array<int32_t, 256> sound{};
+    std::array<int32_t, AtsArrayLength> panel{};
+    std::array<int32_t, AtsArrayLength> sound{};
     AtsVehicleState state{};
     double speed = 0.0;
 

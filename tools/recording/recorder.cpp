@@ -303,15 +303,15 @@ namespace {
 // The array as the host passed it: kept is the array as the module left it in
 // the previous frame; when the host changed nothing, that is the passed array
 // and nothing is copied (most frames), else the array is copied into copy.
-const int32_t* Passed(const int32_t* array, const std::array<int32_t, ArrayLength>& kept,
-                      std::array<int32_t, ArrayLength>& copy) {
+const int32_t* Passed(const int32_t* array, const std::array<int32_t, AtsArrayLength>& kept,
+                      std::array<int32_t, AtsArrayLength>& copy) {
     if (std::memcmp(array, kept.data(), sizeof kept) == 0) return kept.data();
     std::memcpy(copy.data(), array, sizeof copy);
     return copy.data();
 }
 
 // The two change lists of one array (as passed, as left), and kept updated to the array as left.
-void PutArray(RecordBuilder& builder, const int32_t* array, const int32_t* passed, std::array<int32_t, ArrayLength>& kept) {
+void PutArray(RecordBuilder& builder, const int32_t* array, const int32_t* passed, std::array<int32_t, AtsArrayLength>& kept) {
     if (array == nullptr) {
         builder.Put(uint16_t{0});
         builder.Put(uint16_t{0});

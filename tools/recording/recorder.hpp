@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/ats_host_interface.h"
 #include "runtime/ats_records.hpp"
 #include "tools/recording/recording_format.hpp"
 #include "tools/recording/recording_writer.hpp"
@@ -55,22 +56,10 @@ public:
     // The process's one recorder, made at the first call of an export.
     static Recorder& Instance();
 
-    void Load();
-    void Dispose();
-    int32_t GetPluginVersion();
-    void SetVehicleSpec(AtsVehicleSpec vehicleSpec);
-    void Initialize(int32_t initialHandlePosition);
-    AtsHandles Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t* sound);
-    void SetPower(int32_t handlePosition);
-    void SetBrake(int32_t handlePosition);
-    void SetReverser(int32_t handlePosition);
-    void KeyDown(int32_t keyIndex);
-    void KeyUp(int32_t keyIndex);
-    void HornBlow(int32_t hornIndex);
-    void DoorOpen();
-    void DoorClose();
-    void SetSignal(int32_t signalIndex);
-    void SetBeaconData(AtsBeaconData beaconData);
+    // The 16 calls of ATS_HOST_INTERFACE, forwarded and recorded.
+#define ATS_DECLARE_CALL(ordinal, Name, Result, Parameters, Arguments) Result Name Parameters;
+    ATS_HOST_INTERFACE(ATS_DECLARE_CALL)
+#undef ATS_DECLARE_CALL
 
 private:
     void Begin() noexcept;
@@ -105,10 +94,10 @@ private:
     bool _recordingEnded = false;
     std::unique_ptr<RecordingWriter> _writer;
     // The arrays as the module left them in the last recorded frame.
-    std::array<int32_t, ArrayLength> _panelLeft{};
-    std::array<int32_t, ArrayLength> _soundLeft{};
-    std::array<int32_t, ArrayLength> _panelPassed{};
-    std::array<int32_t, ArrayLength> _soundPassed{};
+    std::array<int32_t, AtsArrayLength> _panelLeft{};
+    std::array<int32_t, AtsArrayLength> _soundLeft{};
+    std::array<int32_t, AtsArrayLength> _panelPassed{};
+    std::array<int32_t, AtsArrayLength> _soundPassed{};
     std::array<char, MaximumRecord> _record{};
 };
 }  // namespace recording

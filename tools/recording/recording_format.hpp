@@ -20,10 +20,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/ats_host_interface.h"
+#include "runtime/ats_records.hpp"
+
 namespace recording {
 inline constexpr char Magic[8] = {'S', 'F', 'A', 'T', 'S', 'R', 'E', 'C'};
 inline constexpr uint32_t FormatVersion = 1;
-inline constexpr size_t ArrayLength = 256;
 // Sizes the reader accepts before it takes a file for damaged.
 inline constexpr uint32_t MaximumHeaderBody = 64 * 1024;
 inline constexpr uint32_t MaximumChunk = 64 * 1024 * 1024;
@@ -31,24 +33,13 @@ inline constexpr uint32_t MaximumChunk = 64 * 1024 * 1024;
 // The export's ordinal; End stops the recording before the host's calls end.
 enum class CallKind : uint8_t {
     End = 0,
-    Load = 1,
-    Dispose,
-    GetPluginVersion,
-    SetVehicleSpec,
-    Initialize,
-    Elapse,
-    SetPower,
-    SetBrake,
-    SetReverser,
-    KeyDown,
-    KeyUp,
-    HornBlow,
-    DoorOpen,
-    DoorClose,
-    SetSignal,
-    SetBeaconData,
+#define ATS_CALL_KIND(ordinal, Name, Result, Parameters, Arguments) Name = ordinal,
+    ATS_HOST_INTERFACE(ATS_CALL_KIND)
+#undef ATS_CALL_KIND
 };
-inline constexpr uint8_t LastCallKind = static_cast<uint8_t>(CallKind::SetBeaconData);
+#define ATS_COUNT_CALL(...) +1
+inline constexpr uint8_t LastCallKind = 0 ATS_HOST_INTERFACE(ATS_COUNT_CALL);
+#undef ATS_COUNT_CALL
 
 // Why a recording ends with an End record: the recorder's SizeLimit, a buffer the
 // disk did not empty in time, or the file-size limit of the host's process.
@@ -58,7 +49,7 @@ inline constexpr uint8_t NoPanelArray = 1;
 inline constexpr uint8_t NoSoundArray = 2;
 
 // The largest call record: an Elapse in which every element of both arrays changed twice.
-inline constexpr size_t MaximumRecord = 1 + 40 + 16 + 1 + 4 * (2 + ArrayLength * 5);
+inline constexpr size_t MaximumRecord = 1 + 40 + 16 + 1 + 4 * (2 + AtsArrayLength * 5);
 
 // The export's name ("Elapse"), "End" for End, "" for a number that names no kind.
 std::string_view CallName(uint8_t kind);

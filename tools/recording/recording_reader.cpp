@@ -97,9 +97,9 @@ template <class T> T RecordingReader::Take(const char* what) {
     return value;
 }
 
-void RecordingReader::TakeChanges(std::array<int32_t, ArrayLength>& values, const char* what) {
+void RecordingReader::TakeChanges(std::array<int32_t, AtsArrayLength>& values, const char* what) {
     uint16_t count = Take<uint16_t>(what);
-    if (count > ArrayLength) Fail(_recordOffset, std::string("the ") + what + " lists " + std::to_string(count) + " elements");
+    if (count > AtsArrayLength) Fail(_recordOffset, std::string("the ") + what + " lists " + std::to_string(count) + " elements");
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t index = Take<uint8_t>(what);
         values[index] = Take<int32_t>(what);

@@ -35,7 +35,7 @@ struct RecordedCall {
     AtsVehicleState State{};
     AtsHandles Handles{};  // what Elapse returned
     bool HasPanel = true, HasSound = true;
-    std::array<int32_t, ArrayLength> PanelPassed{}, PanelLeft{}, SoundPassed{}, SoundLeft{};
+    std::array<int32_t, AtsArrayLength> PanelPassed{}, PanelLeft{}, SoundPassed{}, SoundLeft{};
     EndReason Reason{};  // End only
 };
 
@@ -62,7 +62,7 @@ private:
     bool ReadChunk();
     size_t Read(char* buffer, size_t size);
     template <class T> T Take(const char* what);
-    void TakeChanges(std::array<int32_t, ArrayLength>& values, const char* what);
+    void TakeChanges(std::array<int32_t, AtsArrayLength>& values, const char* what);
 
     std::string _path;
     std::ifstream _file;
@@ -75,6 +75,6 @@ private:
     size_t _at = 0;
     uint64_t _recordOffset = 0;
     bool _ended = false;
-    std::array<int32_t, ArrayLength> _panelLeft{}, _soundLeft{};
+    std::array<int32_t, AtsArrayLength> _panelLeft{}, _soundLeft{};
 };
 }  // namespace recording

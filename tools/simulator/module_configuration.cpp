@@ -81,7 +81,7 @@ std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters,
 void CheckElements(ModuleConfiguration& configuration, const std::vector<ConfiguredNumber>& numbers,
                    const char* kind, const ParameterFileLines& lines) {
     for (const auto& number : numbers) {
-        if (number.Number < 0 || number.Number > 255)
+        if (number.Number < 0 || number.Number >= AtsArrayLength)
             AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
                           "the " + std::string(kind) + " element " + number.Name + " is set to " +
                               std::to_string(number.Number) + ", outside the host's array (0 to 255): the module "

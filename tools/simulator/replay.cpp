@@ -32,15 +32,15 @@ namespace {
 // One slot per output the replay compares: the four handles, both arrays, GetPluginVersion.
 constexpr size_t HandleSlots = 4;
 constexpr size_t PanelSlot = HandleSlots;
-constexpr size_t SoundSlot = PanelSlot + 256;
-constexpr size_t VersionSlot = SoundSlot + 256;
+constexpr size_t SoundSlot = PanelSlot + AtsArrayLength;
+constexpr size_t VersionSlot = SoundSlot + AtsArrayLength;
 constexpr size_t SlotCount = VersionSlot + 1;
 
 // The configured names of each element: those of the names registered at that number.
-std::array<std::string, 256> ElementNames(const std::vector<ConfiguredNumber>& numbers) {
-    std::array<std::string, 256> names;
+std::array<std::string, AtsArrayLength> ElementNames(const std::vector<ConfiguredNumber>& numbers) {
+    std::array<std::string, AtsArrayLength> names;
     for (const auto& number : numbers) {
-        if (!number.Registered || number.Number < 0 || number.Number > 255) continue;
+        if (!number.Registered || number.Number < 0 || number.Number >= AtsArrayLength) continue;
         std::string& name = names[static_cast<size_t>(number.Number)];
         name += (name.empty() ? "" : "+") + number.Name;
     }
@@ -421,7 +421,7 @@ private:
     std::unique_ptr<HostModule> _host;
     std::optional<RunLog> _log;
     BeaconExplanation _explanation;
-    std::array<std::string, 256> _panelNames, _soundNames;
+    std::array<std::string, AtsArrayLength> _panelNames, _soundNames;
     std::array<Slot, SlotCount> _slots;
     std::optional<ModuleLog> _moduleLog;  // the decision lines of the module's log
     // Both arrays as this module left them in the last frame, and as the recorded one did

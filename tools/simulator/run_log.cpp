@@ -13,7 +13,7 @@ constexpr int32_t StartUpMs = 2000;
 // The element a name stands for, or -1 when the module has no element for it.
 int32_t Element(const std::vector<ConfiguredNumber>& numbers, std::string_view name, int32_t fallback) {
     for (const auto& number : numbers)
-        if (number.Name == name) return number.Registered && number.Number >= 0 && number.Number < 256 ? number.Number : -1;
+        if (number.Name == name) return number.Registered && number.Number >= 0 && number.Number < AtsArrayLength ? number.Number : -1;
     return fallback;
 }
 

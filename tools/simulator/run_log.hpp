@@ -12,7 +12,7 @@
 #include "tools/simulator/run_record.hpp"
 
 namespace simulator {
-using ElementArray = std::array<int32_t, 256>;
+using ElementArray = std::array<int32_t, AtsArrayLength>;
 
 class RunLog {
 public:
@@ -52,7 +52,7 @@ private:
     RunRecord& _record;
     int32_t _emergency;
     int32_t _whiteLamp, _redLamp, _bell, _chime, _chimeLeft, _chimeRight, _lineA4, _lineE4;
-    std::array<bool, 256> _looping{};
+    std::array<bool, AtsArrayLength> _looping{};
     std::set<int32_t> _written;
     AtsHandles _returnedBefore{};
     AtsHandles _orderedBefore{};

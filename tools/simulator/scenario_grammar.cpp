@@ -390,7 +390,7 @@ void ReadPanelItem(const std::string& content, const SourceLine& source, Scenari
 
 int32_t ElementNumber(Words& words) {
     int32_t element = words.Integer("a panel element number from 0 to 255");
-    if (element < 0 || element > 255) Fail(words.Source(), "a panel element number is from 0 to 255");
+    if (element < 0 || element >= AtsArrayLength) Fail(words.Source(), "a panel element number is from 0 to 255");
     return element;
 }
 

@@ -351,10 +351,10 @@ private:
     std::optional<RunLog> _log;
     std::optional<ModuleLog> _moduleLog;
     HostModule* _host = nullptr;
-    std::array<int32_t, 256> _panel{};
-    std::array<int32_t, 256> _sound{};
-    std::array<int32_t, 256> _panelBefore{};
-    std::array<int32_t, 256> _soundBefore{};
+    std::array<int32_t, AtsArrayLength> _panel{};
+    std::array<int32_t, AtsArrayLength> _sound{};
+    std::array<int32_t, AtsArrayLength> _panelBefore{};
+    std::array<int32_t, AtsArrayLength> _soundBefore{};
     std::vector<bool> _lineDone, _driverDone, _panelDone;
     std::vector<int32_t> _taps;
     std::vector<std::pair<double, int32_t>> _holds;  // release time (ms), key

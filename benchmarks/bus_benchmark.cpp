@@ -14,7 +14,8 @@ void Fill(AtsBus& bus) {
     for (int i = 0; i < 64; ++i) bus.AddFp64("Behaviour" + std::to_string(i % 4) + ".Value" + std::to_string(i), i);
 }
 
-template <class Body> void CountAllocations(benchmark::State& state, Body&& body) {
+template <class Body>
+void CountAllocations(benchmark::State& state, Body&& body) {
     long long before = allocation_counter::Count();
     for (auto _ : state) body();
     state.counters["allocs/iter"] = allocation_counter::PerIteration(state, before);

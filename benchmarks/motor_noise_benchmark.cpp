@@ -90,9 +90,8 @@ void OfflineRender8Tracks(benchmark::State& state) {
     double seconds = 0.0;
     long long before = allocation_counter::Count();
     for (auto _ : state) {
-        auto result = renderer.Render(run, [&](std::span<const int16_t> samples) {
-            checksum += static_cast<uint16_t>(samples[0]);
-        });
+        auto result = renderer.Render(
+            run, [&](std::span<const int16_t> samples) { checksum += static_cast<uint16_t>(samples[0]); });
         seconds += static_cast<double>(result.Frames) / mixer.OutputSampleRate();
     }
     benchmark::DoNotOptimize(checksum);

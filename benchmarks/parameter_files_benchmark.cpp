@@ -19,7 +19,8 @@ std::string IniText() {
     for (int s = 0; s < 2000; ++s) {
         text += "[ Section " + std::to_string(s) + " ]  ; header comment\r\n";
         for (int k = 0; k < 50; ++k)
-            text += "Key Name " + std::to_string(k) + " = value " + std::to_string(s * 50 + k) + ", more text  # note\r\n";
+            text +=
+                "Key Name " + std::to_string(k) + " = value " + std::to_string(s * 50 + k) + ", more text  # note\r\n";
     }
     return text;
 }

@@ -85,9 +85,15 @@ const fs::path& ModuleDirectory() {
 // yet a Load of it takes milliseconds, not seconds, under the sanitizers.
 constexpr size_t MaximumFileText = size_t{1} << 13;
 
-constexpr std::array<const char*, 9> HeaderLines = {
-    "", "Version 1.0", "Version 1.0:utf-8", "Version 1.0:shift_jis", "version 1.0:",
-    "version 1.0:no-such-encoding", "Version 1,0:utf-8", "version 2.0:utf-16", "version 1.0: utf-8"};
+constexpr std::array<const char*, 9> HeaderLines = {"",
+                                                    "Version 1.0",
+                                                    "Version 1.0:utf-8",
+                                                    "Version 1.0:shift_jis",
+                                                    "version 1.0:",
+                                                    "version 1.0:no-such-encoding",
+                                                    "Version 1,0:utf-8",
+                                                    "version 2.0:utf-16",
+                                                    "version 1.0: utf-8"};
 
 constexpr std::array<const char*, 3> LineEnds = {"\n", "\r\n", "\r"};
 
@@ -126,19 +132,31 @@ void AppendLines(std::string& text, const std::string& line, const std::string& 
         text += line + lineEnd;
 }
 
-constexpr std::array<const char*, 17> ParameterKeys = {
-    "WhiteLamp", "RedLamp", "LineE4", "LineA4", "Bell", "Chime", "ChimeLeft", "ChimeRight", "Long", "Short",
-    "SpeedLimitBySignal", "SpeedLimitImmediately", "SpeedLimitByPoint", "IllegalDeparturePreventionTimerStart",
-    "IllegalDeparturePrevention", "InitializationMode", "StStopPatternTablePath"};
+constexpr std::array<const char*, 17> ParameterKeys = {"WhiteLamp",
+                                                       "RedLamp",
+                                                       "LineE4",
+                                                       "LineA4",
+                                                       "Bell",
+                                                       "Chime",
+                                                       "ChimeLeft",
+                                                       "ChimeRight",
+                                                       "Long",
+                                                       "Short",
+                                                       "SpeedLimitBySignal",
+                                                       "SpeedLimitImmediately",
+                                                       "SpeedLimitByPoint",
+                                                       "IllegalDeparturePreventionTimerStart",
+                                                       "IllegalDeparturePrevention",
+                                                       "InitializationMode",
+                                                       "StStopPatternTablePath"};
 
 constexpr std::array<const char*, 26> NumberTexts = {
-    "0",   "1",          "2",          "21",          "22",   "25",   "50",  "55",  "56",
-    "60",  "61",         "241",        "242",         "255",  "256",  "-1",  "2147483647",
-    "2147483648", "-2147483649", " 7 ", "1.5", "abc", "", "+3", "1e3", "\xD9\xA3"};
+    "0",   "1",   "2",  "21",         "22",         "25",          "50",  "55",  "56",  "60", "61", "241", "242",
+    "255", "256", "-1", "2147483647", "2147483648", "-2147483649", " 7 ", "1.5", "abc", "",   "+3", "1e3", "\xD9\xA3"};
 
-constexpr std::array<const char*, 9> SectionHeaders = {
-    "[SfAts.dll]", "[sfats.DLL]", "[ SfAts.dll ]", "[Other]", "[]", "[SfAts.dll", "SfAts.dll]", "[Sf|Ats.dll]",
-    "[SfAts.dll]   ; the module"};
+constexpr std::array<const char*, 9> SectionHeaders = {"[SfAts.dll]", "[sfats.DLL]",  "[ SfAts.dll ]",
+                                                       "[Other]",     "[]",           "[SfAts.dll",
+                                                       "SfAts.dll]",  "[Sf|Ats.dll]", "[SfAts.dll]   ; the module"};
 
 std::string TablePathValue(InputScript& script) {
     switch (script.InRange(0, 8)) {
@@ -186,11 +204,13 @@ std::string ParameterLine(InputScript& script) {
         case 2: return script.Text(48);
         case 3: return std::string(script.Count(MaximumFileText), 'x');
         case 4: return std::string("StStopPatternTablePath=") + TablePathValue(script);
-        case 5: return std::string(script.Pick(ParameterKeys)) + " = " + std::string(script.Count(MaximumFileText), '7');
+        case 5:
+            return std::string(script.Pick(ParameterKeys)) + " = " + std::string(script.Count(MaximumFileText), '7');
         default: {
             std::string key = script.Pick(ParameterKeys);
             if (script.Bool()) key = "  " + key + "\t";
-            return key + "=" + (script.Bool() ? std::string(script.Pick(NumberTexts)) : std::to_string(script.Any<int32_t>()));
+            return key + "=" +
+                   (script.Bool() ? std::string(script.Pick(NumberTexts)) : std::to_string(script.Any<int32_t>()));
         }
     }
 }
@@ -200,7 +220,8 @@ std::string ParameterFile(InputScript& script) {
     std::string text;
     if (std::string header = script.Pick(HeaderLines); !header.empty()) text += header + lineEnd;
     // The usual file: the default section holding the table path, then further lines.
-    if (script.InRange(0, 3) != 3) text += "[SfAts.dll]" + lineEnd + "StStopPatternTablePath = StopPattern.csv" + lineEnd;
+    if (script.InRange(0, 3) != 3)
+        text += "[SfAts.dll]" + lineEnd + "StStopPatternTablePath = StopPattern.csv" + lineEnd;
     int groups = script.InRange(0, 12);
     for (int i = 0; i < groups; ++i) {
         std::string line = ParameterLine(script);
@@ -209,8 +230,8 @@ std::string ParameterFile(InputScript& script) {
     return Encode(script, text);
 }
 
-constexpr std::array<const char*, 16> TableNumbers = {"0",   "10",  "20",   "50",   "100", "200", "-5",   "1e3",
-                                                      "nan", "inf", "abc",  "",     "1.5", "1e400", "-0", "25"};
+constexpr std::array<const char*, 16> TableNumbers = {"0",   "10",  "20",  "50", "100", "200",   "-5", "1e3",
+                                                      "nan", "inf", "abc", "",   "1.5", "1e400", "-0", "25"};
 
 // Rows of a long table: distances from first in steps (0: one distance over
 // and over), each row's speeds changing by slope from speed.
@@ -232,7 +253,8 @@ std::string StopPatternTable(InputScript& script) {
     std::string lineEnd = script.Pick(LineEnds);
     std::string text;
     if (std::string header = script.Pick(HeaderLines); !header.empty()) text += header + lineEnd;
-    if (script.InRange(0, 3) != 3) text += "0,0" + lineEnd + "50,25" + lineEnd + "100,35" + lineEnd + "200,50" + lineEnd;
+    if (script.InRange(0, 3) != 3)
+        text += "0,0" + lineEnd + "50,25" + lineEnd + "100,35" + lineEnd + "200,50" + lineEnd;
     int groups = script.InRange(0, 12);
     for (int i = 0; i < groups; ++i) {
         std::string row;
@@ -339,11 +361,13 @@ int32_t AnyInt(InputScript& script, int32_t low, int32_t high) {
 }
 
 // A value from low to high in 65536 steps.
-template <class T> T Between(InputScript& script, T low, T high) {
+template <class T>
+T Between(InputScript& script, T low, T high) {
     return low + (high - low) * static_cast<T>(script.Any<uint16_t>()) / static_cast<T>(65535);
 }
 
-template <class T> T AnyFloat(InputScript& script, T low, T high) {
+template <class T>
+T AnyFloat(InputScript& script, T low, T high) {
     switch (script.InRange(0, 9)) {
         case 0: return std::numeric_limits<T>::quiet_NaN();
         case 1: return std::numeric_limits<T>::infinity();
@@ -384,7 +408,8 @@ bool ErrorLogged = false;
 bool Receiving = false;  // the harness's receiver is installed (the log file may take lines besides)
 
 // Runs one call, then checks that a newly entered fail-safe state was reported.
-template <class Call> void Checked(Call&& call) {
+template <class Call>
+void Checked(Call&& call) {
     bool wasFailSafe = AtsCore::IsFailSafe();
     ErrorLogged = false;
     call();
@@ -420,7 +445,7 @@ struct Budget {
 };
 constexpr Budget InputBudget{8000, 4000, int64_t{1} << 15};
 Budget Left = InputBudget;
-size_t FileBytes = 0;            // both files of this input
+size_t FileBytes = 0;                // both files of this input
 constexpr int64_t LoadBytes = 4096;  // what a Load costs beyond reading the files
 
 bool Spent() { return Left.Calls <= 0 || Left.Frames <= 0 || Left.FileBytes <= 0; }

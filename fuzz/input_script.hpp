@@ -22,7 +22,8 @@ public:
     bool Bool() { return (Byte() & 1) != 0; }
 
     // A value in [low, high], read big-endian from as few bytes as the range needs.
-    template <class T> T InRange(T low, T high) {
+    template <class T>
+    T InRange(T low, T high) {
         static_assert(std::is_integral_v<T>);
         using Unsigned = std::make_unsigned_t<T>;
         uint64_t range = static_cast<Unsigned>(static_cast<Unsigned>(high) - static_cast<Unsigned>(low));
@@ -32,7 +33,10 @@ public:
         return static_cast<T>(static_cast<Unsigned>(static_cast<Unsigned>(low) + static_cast<Unsigned>(value)));
     }
 
-    template <class T> T Any() { return InRange(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()); }
+    template <class T>
+    T Any() {
+        return InRange(std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    }
 
     // A count from one byte, at most limit: below 128 the byte's low four bits
     // (0 to 15); from 128 on a logarithmic scale up to 61440 (a 4-bit exponent
@@ -44,7 +48,8 @@ public:
         return value < limit ? value : limit;
     }
 
-    template <class T, size_t N> const T& Pick(const std::array<T, N>& choices) {
+    template <class T, size_t N>
+    const T& Pick(const std::array<T, N>& choices) {
         return choices[InRange<size_t>(0, N - 1)];
     }
 
@@ -58,7 +63,8 @@ public:
     }
 
     // A value of T from its bytes (any bit pattern, NaNs included).
-    template <class T> T Raw() {
+    template <class T>
+    T Raw() {
         static_assert(std::is_trivially_copyable_v<T>);
         std::array<unsigned char, sizeof(T)> bytes{};
         for (auto& byte : bytes) byte = Byte();

@@ -23,13 +23,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzz::Require(platform::LeadingWhiteSpaceLength(value) == 0, "value start");
                 fuzz::Require(value.find_first_of("\r\n#;|") == std::string::npos, "value characters");
                 fuzz::Require(section[key] == value, "key lookup");
-                try { AtsNumberSyntax::ParseInt32(value); } catch (const FormatError&) {} catch (const OverflowError&) {}
-                try { AtsNumberSyntax::ParseFp32(value); } catch (const FormatError&) {} catch (const OverflowError&) {}
-                try { AtsNumberSyntax::ParseFp64(value); } catch (const FormatError&) {} catch (const OverflowError&) {}
-                try { AtsNumberSyntax::ParseBoolean(value); } catch (const FormatError&) {}
+                try {
+                    AtsNumberSyntax::ParseInt32(value);
+                } catch (const FormatError&) {
+                } catch (const OverflowError&) {
+                }
+                try {
+                    AtsNumberSyntax::ParseFp32(value);
+                } catch (const FormatError&) {
+                } catch (const OverflowError&) {
+                }
+                try {
+                    AtsNumberSyntax::ParseFp64(value);
+                } catch (const FormatError&) {
+                } catch (const OverflowError&) {
+                }
+                try {
+                    AtsNumberSyntax::ParseBoolean(value);
+                } catch (const FormatError&) {
+                }
             }
         }
-        try { ini["no such section"]; } catch (const KeyNotFoundError&) {}
+        try {
+            ini["no such section"];
+        } catch (const KeyNotFoundError&) {
+        }
     } catch (const InvalidArgumentError&) {
     }
     return 0;

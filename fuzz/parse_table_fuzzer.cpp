@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzz::Require(track[key] == value, "key lookup");
             }
         }
-        try { table[table.Length()]; fuzz::Require(false, "index past the end"); } catch (const IndexOutOfRangeError&) {}
+        try {
+            table[table.Length()];
+            fuzz::Require(false, "index past the end");
+        } catch (const IndexOutOfRangeError&) {
+        }
     } catch (const InvalidOperationError&) {
     }
     return 0;

@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string text = AtsStorage::ReadText(FilePath());
         fuzz::Require(fuzz::IsValidUtf8(text), "text is valid UTF-8");
         fuzz::Require(text.size() <= 4 * size + 3, "text length");
-        try { AtsParser::ParseIni(text); } catch (const InvalidArgumentError&) {}
+        try {
+            AtsParser::ParseIni(text);
+        } catch (const InvalidArgumentError&) {
+        }
     } catch (const InvalidArgumentError&) {
         // An encoding name the system does not know.
     }

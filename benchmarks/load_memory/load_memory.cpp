@@ -100,16 +100,19 @@ const std::vector<Shape>& Shapes() {
          [](size_t size) { return Rows(size, [](size_t index) { return std::to_string(index) + "\n"; }); }},
         {"many sections", false,
          [](size_t size) {
-             return std::string(Parameters) + Rows(size - Parameters.size(), [](size_t index) { return "[" + std::to_string(index) + "]\n"; });
+             return std::string(Parameters) +
+                    Rows(size - Parameters.size(), [](size_t index) { return "[" + std::to_string(index) + "]\n"; });
          }},
         {"many keys", false,
          [](size_t size) {
-             return std::string(Parameters) + Rows(size - Parameters.size(), [](size_t index) { return std::to_string(index) + "=\n"; });
+             return std::string(Parameters) +
+                    Rows(size - Parameters.size(), [](size_t index) { return std::to_string(index) + "=\n"; });
          }},
         {"many sections of one key", false,
          [](size_t size) {
-             return std::string(Parameters) +
-                    Rows(size - Parameters.size(), [](size_t index) { return "[" + std::to_string(index) + "]\nk=1\n"; });
+             return std::string(Parameters) + Rows(size - Parameters.size(), [](size_t index) {
+                        return "[" + std::to_string(index) + "]\nk=1\n";
+                    });
          }},
     };
     return shapes;
@@ -141,8 +144,10 @@ int MeasureShapes(const std::string& program, size_t size, const std::string& on
         ScratchModule scratch(built_modules::SfAtsModule(), {});
         std::string text = shape.Make(size);
         scratch.Write(shape.IsTable ? "stop_pattern.txt" : "PluginParameters.txt", text);
-        if (shape.IsTable) scratch.Write("PluginParameters.txt", Parameters);
-        else scratch.Write("stop_pattern.txt", Table);
+        if (shape.IsTable)
+            scratch.Write("PluginParameters.txt", Parameters);
+        else
+            scratch.Write("stop_pattern.txt", Table);
         std::string command = program + " --measure " + scratch.Path().string();
         if (std::system(command.c_str()) != 0) {
             std::printf("%-42s the measuring process failed\n", shape.Name);

@@ -110,7 +110,8 @@ long Count(const char* text) {
     return value;
 }
 
-template <class T> std::vector<T> Only(std::vector<T> all, const std::string& name, const char* what) {
+template <class T>
+std::vector<T> Only(std::vector<T> all, const std::string& name, const char* what) {
     if (name.empty()) return all;
     for (const T& item : all)
         if (item.Name == name) return {item};
@@ -170,9 +171,10 @@ int main(int argc, char** argv) {
             }
         }
 
-        std::printf("Elapse per frame through the exports, from a host's loop (wall time of %ld rounds of %ld frames:\n"
-                    "median, minimum and maximum; the ratio of the medians to the trivial C module's in the same state)\n",
-                    runs, frames);
+        std::printf(
+            "Elapse per frame through the exports, from a host's loop (wall time of %ld rounds of %ld frames:\n"
+            "median, minimum and maximum; the ratio of the medians to the trivial C module's in the same state)\n",
+            runs, frames);
         for (size_t h = 0; h < hostStates.size(); ++h) {
             const HostState& state = hostStates[h];
             std::printf("host state: %s (x87 control %04X flags %04X, MXCSR %08X)\n", state.Label.c_str(),

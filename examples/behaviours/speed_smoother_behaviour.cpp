@@ -4,8 +4,8 @@
 
 void SpeedSmootherBehaviour::Awake(AtsSimulationEnvironment& environment) {
     _environment = &environment;
-    double timeConstant = environment.PluginParameters().GetParameterAsFp64OrDefault(TimeConstantSetting,
-                                                                                     DefaultTimeConstant);
+    double timeConstant =
+        environment.PluginParameters().GetParameterAsFp64OrDefault(TimeConstantSetting, DefaultTimeConstant);
     // Add returns false when another behaviour declared the key first; the
     // entry then keeps that behaviour's default, and both share it.
     environment.Bus.AddFp64(TimeConstantKey, timeConstant);

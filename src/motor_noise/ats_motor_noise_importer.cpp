@@ -29,11 +29,11 @@ bool Exists(const std::string& path) {
     }
 }
 
-AtsTable RequiredTable(const AtsIni& definition, const std::string& directory, const char* section,
-                       const char* key) {
+AtsTable RequiredTable(const AtsIni& definition, const std::string& directory, const char* section, const char* key) {
     std::string path = Combine(directory, std::string(definition[section][key]));
     std::optional<AtsTable> table = AtsMotorNoiseImporter::ImportMotorNoiseTable(path);
-    if (!table) throw FileNotFoundError(std::string(ClassName) + ": The file does not exist: " + FromModuleDirectory(path));
+    if (!table)
+        throw FileNotFoundError(std::string(ClassName) + ": The file does not exist: " + FromModuleDirectory(path));
     return std::move(*table);
 }
 

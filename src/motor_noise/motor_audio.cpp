@@ -27,7 +27,8 @@ void MotorAudio::SetupSoundBuffer(platform::AudioDevice* device) {
     platform::AudioDeviceCapabilities capabilities = device->GetCapabilities();
     _minimumFrequency = static_cast<int32_t>(std::min<uint32_t>(capabilities.MinimumSecondarySampleRate, INT32_MAX));
     _maximumFrequency = static_cast<int32_t>(std::min<uint32_t>(capabilities.MaximumSecondarySampleRate, INT32_MAX));
-    _defaultFrequency = static_cast<int32_t>(std::min<uint32_t>(_secondaryBufferDesc.Format->SamplesPerSecond, INT32_MAX));
+    _defaultFrequency =
+        static_cast<int32_t>(std::min<uint32_t>(_secondaryBufferDesc.Format->SamplesPerSecond, INT32_MAX));
     _secondaryBuffer = std::move(buffer);
 }
 

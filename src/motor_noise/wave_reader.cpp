@@ -64,9 +64,9 @@ platform::AudioWaveFormat ParseFormat(const std::vector<uint8_t>& chunk, std::st
             format.FormatTag = subFormat;
     }
 
-    bool pcm = format.FormatTag == platform::WaveFormatPcm &&
-               (format.BitsPerSample == 8 || format.BitsPerSample == 16 || format.BitsPerSample == 24 ||
-                format.BitsPerSample == 32);
+    bool pcm =
+        format.FormatTag == platform::WaveFormatPcm && (format.BitsPerSample == 8 || format.BitsPerSample == 16 ||
+                                                        format.BitsPerSample == 24 || format.BitsPerSample == 32);
     bool ieeeFloat = format.FormatTag == platform::WaveFormatIeeeFloat && format.BitsPerSample == 32;
     if ((!pcm && !ieeeFloat) || format.Channels < 1 || format.Channels > 2)
         Fail(sourceName, "Unsupported wave encoding (format " + std::to_string(format.FormatTag) + ", " +

@@ -41,7 +41,8 @@ void AtsIni::Storage::Insert(Slots& slots, size_t hash, uint32_t number) {
 }
 
 // Keeps at least half of the slots free once count + 1 records are in.
-template <class HashOf> void AtsIni::Storage::Grow(Slots& slots, size_t count, HashOf hashOf) {
+template <class HashOf>
+void AtsIni::Storage::Grow(Slots& slots, size_t count, HashOf hashOf) {
     if ((count + 1) * 2 <= slots.size()) return;
     Slots grown(std::max<size_t>(16, slots.size() * 2));
     for (uint32_t slot : slots)
@@ -50,16 +51,16 @@ template <class HashOf> void AtsIni::Storage::Grow(Slots& slots, size_t count, H
 }
 
 uint32_t AtsIni::Storage::Append(std::string_view text) {
-    if (_text.size() + text.size() >= UINT32_MAX)
-        throw InvalidArgumentError("AtsIni: The text is too large.");
+    if (_text.size() + text.size() >= UINT32_MAX) throw InvalidArgumentError("AtsIni: The text is too large.");
     auto start = static_cast<uint32_t>(_text.size());
     _text.append(text);
     return start;
 }
 
 uint32_t AtsIni::Storage::SectionOfPair(uint32_t pair) const {
-    auto after = std::upper_bound(_sections.begin(), _sections.end(), pair,
-                                  [](uint32_t wanted, const SectionRecord& record) { return wanted < record.FirstPair; });
+    auto after =
+        std::upper_bound(_sections.begin(), _sections.end(), pair,
+                         [](uint32_t wanted, const SectionRecord& record) { return wanted < record.FirstPair; });
     // Empty groups share their FirstPair with the next: the last group starting at or before pair holds it.
     return static_cast<uint32_t>(after - _sections.begin()) - 1;
 }
@@ -139,7 +140,8 @@ AtsIni::Section::Section(std::string_view name, const std::vector<Pair>& pairs, 
     _storage = std::move(storage);
 }
 
-AtsIni::Section::Section(std::shared_ptr<const Storage> storage, uint32_t index, std::shared_ptr<const std::string> path)
+AtsIni::Section::Section(std::shared_ptr<const Storage> storage, uint32_t index,
+                         std::shared_ptr<const std::string> path)
     : AtsParametricBase(std::move(path)), _storage(std::move(storage)), _index(index) {}
 
 std::string_view AtsIni::Section::Name() const {
@@ -153,7 +155,8 @@ std::vector<std::pair<std::string_view, std::string_view>> AtsIni::Section::Pair
     pairs.reserve(record.PairCount);
     for (uint32_t i = record.FirstPair; i < record.FirstPair + record.PairCount; ++i) {
         const Storage::PairRecord& pair = _storage->Pairs()[i];
-        pairs.emplace_back(_storage->Text(pair.KeyStart, pair.KeyLength), _storage->Text(pair.ValueStart, pair.ValueLength));
+        pairs.emplace_back(_storage->Text(pair.KeyStart, pair.KeyLength),
+                           _storage->Text(pair.ValueStart, pair.ValueLength));
     }
     return pairs;
 }
@@ -220,7 +223,8 @@ AtsIni::AtsIni(const std::vector<Section>& sections, std::string path) : AtsPara
 std::vector<std::pair<std::string_view, AtsIni::Section>> AtsIni::SectionDictionary() const {
     std::vector<std::pair<std::string_view, Section>> sections;
     for (uint32_t i = 0; i < _storage->Sections().size(); ++i)
-        if (_storage->IsNamed(i)) sections.emplace_back(Section(_storage, i, SharedPath()).Name(), Section(_storage, i, SharedPath()));
+        if (_storage->IsNamed(i))
+            sections.emplace_back(Section(_storage, i, SharedPath()).Name(), Section(_storage, i, SharedPath()));
     std::sort(sections.begin(), sections.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return sections;
 }
@@ -237,6 +241,7 @@ std::optional<AtsIni::Section> AtsIni::FindLowerCase(std::string_view lowerName)
 
 AtsIni::Section AtsIni::operator[](std::string_view sectionName) const {
     std::string lowerName = platform::ToLowerUser(sectionName);
-    if (std::optional<uint32_t> section = _storage->FindSection(lowerName)) return Section(_storage, *section, SharedPath());
+    if (std::optional<uint32_t> section = _storage->FindSection(lowerName))
+        return Section(_storage, *section, SharedPath());
     throw KeyNotFoundError(FileName() + ": The section '[" + platform::Abbreviated(lowerName) + "]' does not exist.");
 }

@@ -85,9 +85,11 @@ public:
     private:
         // Open addressing: each slot holds a record's number + 1, or 0.
         using Slots = std::vector<uint32_t>;
-        template <class Matches> std::optional<uint32_t> Probe(const Slots& slots, size_t hash, Matches matches) const;
+        template <class Matches>
+        std::optional<uint32_t> Probe(const Slots& slots, size_t hash, Matches matches) const;
         static void Insert(Slots& slots, size_t hash, uint32_t number);
-        template <class HashOf> static void Grow(Slots& slots, size_t count, HashOf hashOf);
+        template <class HashOf>
+        static void Grow(Slots& slots, size_t count, HashOf hashOf);
         static size_t SectionHash(std::string_view name);
         static size_t PairHash(uint32_t section, std::string_view key);
         uint32_t Append(std::string_view text);

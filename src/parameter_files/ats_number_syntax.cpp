@@ -126,14 +126,18 @@ Outcome Canonical(std::string_view text, const platform::NumberFormat& format, s
 // one "." followed by digits where "." is the settings' decimal separator.
 // Every such text means the same in the full syntax, which reads anything else
 // (and a plain text whose value lies outside the type's range).
-template <class Float> bool ParsePlain(std::string_view text, const platform::NumberFormat& format, Float& value) {
+template <class Float>
+bool ParsePlain(std::string_view text, const platform::NumberFormat& format, Float& value) {
     size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
     size_t digits = 0;
     bool point = false;
     for (; i < text.size(); ++i) {
-        if (IsDigit(text[i])) ++digits;
-        else if (text[i] == '.' && !point && digits > 0 && format.DecimalSeparator == ".") point = true;
-        else return false;
+        if (IsDigit(text[i]))
+            ++digits;
+        else if (text[i] == '.' && !point && digits > 0 && format.DecimalSeparator == ".")
+            point = true;
+        else
+            return false;
     }
     if (digits == 0 || text.back() == '.') return false;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
@@ -171,7 +175,8 @@ Float ParseFloat(std::string_view original, const platform::NumberFormat& format
         if (isZero || decimalExponent <= 0) return negative ? -Float(0) : Float(0);  // too small: zero
         Fail(true, original, context, what);
     }
-    if (result.ec != std::errc() || result.ptr != plain.data() + plain.size()) Fail(false, original, context, "a number");
+    if (result.ec != std::errc() || result.ptr != plain.data() + plain.size())
+        Fail(false, original, context, "a number");
     if (std::isinf(value)) Fail(true, original, context, what);
     return value;
 }
@@ -181,7 +186,8 @@ int32_t ParseInt32(std::string_view text, std::string_view context) {
     return ParseInt32WithFormat(text, platform::UserNumberFormat(), context);
 }
 
-int32_t ParseInt32WithFormat(std::string_view original, const platform::NumberFormat& format, std::string_view context) {
+int32_t ParseInt32WithFormat(std::string_view original, const platform::NumberFormat& format,
+                             std::string_view context) {
     std::string_view text = TrimWhiteSpace(original);
     bool negative = ConsumeSign(text, format);
     if (text.empty()) Fail(false, original, context, "a whole number");

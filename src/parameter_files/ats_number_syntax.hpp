@@ -27,7 +27,8 @@ double ParseFp64WithFormat(std::string_view text, const platform::NumberFormat& 
 // parse(context) with an empty context, and on its FormatError or
 // OverflowError the same error with context() in front: the context's text is
 // built only when a value does not convert.
-template <class Parse, class Context> auto InContext(Parse parse, Context context) {
+template <class Parse, class Context>
+auto InContext(Parse parse, Context context) {
     try {
         return parse(std::string_view());
     } catch (const FormatError& error) {

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-template <class Value> class AtsOrderedMap {
+template <class Value>
+class AtsOrderedMap {
 public:
     using Entry = std::pair<std::string, Value>;
 

@@ -48,10 +48,12 @@ void AtsParser::ParseNumbered(std::string_view body, int32_t firstLine,
     size_t position = 0;
     for (int32_t lineNumber = firstLine; position < body.size(); lineNumber += lineNumber < INT32_MAX ? 1 : 0) {
         size_t end = FindLineEnd(body, position);
-        std::string_view line = body.substr(position, end == std::string_view::npos ? std::string_view::npos
-                                                                                    : end - position);
-        if (end == std::string_view::npos) position = body.size();
-        else position = (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ? end + 2 : end + 1;
+        std::string_view line =
+            body.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
+        if (end == std::string_view::npos)
+            position = body.size();
+        else
+            position = (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ? end + 2 : end + 1;
         Trim(line, cleaned);
         if (!cleaned.empty()) parseLine(cleaned, lineNumber);
     }
@@ -141,7 +143,8 @@ std::string_view KeyOf(const std::string& lines, const Row& row) {
 }
 
 // Calls take(index, value) for each value of the row, empty ones too.
-template <class Take> void ForEachValue(const std::string& lines, const Row& row, Take take) {
+template <class Take>
+void ForEachValue(const std::string& lines, const Row& row, Take take) {
     if (row.Length == row.KeyLength) return;  // no "," after the key: no values
     std::string_view text = std::string_view(lines).substr(row.KeyStart, row.Length);
     size_t start = row.KeyLength + 1, index = 0;

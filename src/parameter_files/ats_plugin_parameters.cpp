@@ -39,7 +39,8 @@ std::string AtsPluginParameters::Context(std::string_view keyName, std::string_v
 
 std::string AtsPluginParameters::Record(std::string_view keyName, std::string_view sectionName) const {
     RequestedKey requested{sectionName.empty() ? _defaultSectionName : platform::ToLowerUser(sectionName),
-                           platform::ToLowerUser(keyName), {}};
+                           platform::ToLowerUser(keyName),
+                           {}};
     if (std::find(_requestedKeys.begin(), _requestedKeys.end(), requested) == _requestedKeys.end()) {
         requested.Spelling = keyName;
         _requestedKeys.push_back(requested);
@@ -70,7 +71,8 @@ std::vector<std::string> AtsPluginParameters::GetParameterAsStringArray(std::str
 
 template <class Value>
 Value AtsPluginParameters::Convert(Value (*parse)(std::string_view, const platform::NumberFormat&, std::string_view),
-                                   std::string_view text, std::string_view keyName, std::string_view sectionName) const {
+                                   std::string_view text, std::string_view keyName,
+                                   std::string_view sectionName) const {
     return AtsNumberSyntax::InContext([&](std::string_view none) { return parse(text, _numberFormat, none); },
                                       [&] { return Context(keyName, sectionName); });
 }
@@ -96,7 +98,7 @@ bool AtsPluginParameters::GetParameterAsBoolean(std::string_view keyName, std::s
 }
 
 std::vector<bool> AtsPluginParameters::GetParameterAsBooleanArray(std::string_view keyName,
-                                                                 std::string_view sectionName) const {
+                                                                  std::string_view sectionName) const {
     return ConvertArray<bool>(keyName, sectionName, ParseBoolean);
 }
 
@@ -106,7 +108,7 @@ int32_t AtsPluginParameters::GetParameterAsInt32(std::string_view keyName, std::
 }
 
 std::vector<int32_t> AtsPluginParameters::GetParameterAsInt32Array(std::string_view keyName,
-                                                                  std::string_view sectionName) const {
+                                                                   std::string_view sectionName) const {
     return ConvertArray<int32_t>(keyName, sectionName, AtsNumberSyntax::ParseInt32WithFormat);
 }
 
@@ -116,7 +118,7 @@ float AtsPluginParameters::GetParameterAsFp32(std::string_view keyName, std::str
 }
 
 std::vector<float> AtsPluginParameters::GetParameterAsFp32Array(std::string_view keyName,
-                                                               std::string_view sectionName) const {
+                                                                std::string_view sectionName) const {
     return ConvertArray<float>(keyName, sectionName, AtsNumberSyntax::ParseFp32WithFormat);
 }
 
@@ -126,15 +128,15 @@ double AtsPluginParameters::GetParameterAsFp64(std::string_view keyName, std::st
 }
 
 std::vector<double> AtsPluginParameters::GetParameterAsFp64Array(std::string_view keyName,
-                                                                std::string_view sectionName) const {
+                                                                 std::string_view sectionName) const {
     return ConvertArray<double>(keyName, sectionName, AtsNumberSyntax::ParseFp64WithFormat);
 }
 
 std::optional<std::string_view> AtsPluginParameters::FindValue(std::string_view keyName,
                                                                std::string_view sectionName) const {
     std::string lowerKey = Record(keyName, sectionName);
-    std::optional<AtsIni::Section> section = sectionName.empty() ? _parametersBody.FindLowerCase(_defaultSectionName)
-                                                                 : _parametersBody.Find(sectionName);
+    std::optional<AtsIni::Section> section =
+        sectionName.empty() ? _parametersBody.FindLowerCase(_defaultSectionName) : _parametersBody.Find(sectionName);
     if (!section) return std::nullopt;
     return section->FindLowerCase(lowerKey);
 }
@@ -152,9 +154,9 @@ std::string AtsPluginParameters::GetParameterAsStringOrDefault(std::string_view 
 }
 
 template <class Value>
-Value AtsPluginParameters::ConvertOrDefault(
-    std::string_view keyName, Value defaultValue, std::string_view sectionName,
-    Value (*parse)(std::string_view, const platform::NumberFormat&, std::string_view)) const {
+Value AtsPluginParameters::ConvertOrDefault(std::string_view keyName, Value defaultValue, std::string_view sectionName,
+                                            Value (*parse)(std::string_view, const platform::NumberFormat&,
+                                                           std::string_view)) const {
     std::optional<std::string_view> value = FindValue(keyName, sectionName);
     if (!value || value->empty()) return defaultValue;
     return Convert<Value>(parse, *value, keyName, sectionName);

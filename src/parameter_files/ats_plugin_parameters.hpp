@@ -28,7 +28,8 @@ public:
     // FormatError or OverflowError.
     std::string GetParameterAsString(std::string_view keyName, std::string_view sectionName = {}) const;
     // The value without its spaces, split at every ",".
-    std::vector<std::string> GetParameterAsStringArray(std::string_view keyName, std::string_view sectionName = {}) const;
+    std::vector<std::string> GetParameterAsStringArray(std::string_view keyName,
+                                                       std::string_view sectionName = {}) const;
     bool GetParameterAsBoolean(std::string_view keyName, std::string_view sectionName = {}) const;
     std::vector<bool> GetParameterAsBooleanArray(std::string_view keyName, std::string_view sectionName = {}) const;
     int32_t GetParameterAsInt32(std::string_view keyName, std::string_view sectionName = {}) const;

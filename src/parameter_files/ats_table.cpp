@@ -84,9 +84,7 @@ AtsTable::AtsTable(const std::vector<Track>& tracks, std::string path) : _path(s
     _storage = std::move(storage);
 }
 
-int32_t AtsTable::Length() const {
-    return _storage ? static_cast<int32_t>(_storage->TrackStarts.size()) - 1 : 0;
-}
+int32_t AtsTable::Length() const { return _storage ? static_cast<int32_t>(_storage->TrackStarts.size()) - 1 : 0; }
 
 AtsTable::Track AtsTable::operator[](int32_t trackIndex) const {
     if (trackIndex < 0 || trackIndex >= Length())

@@ -33,7 +33,7 @@ public:
         };
         std::string Text;  // the rows' lines, each ended by "\n"
         std::vector<Row> Rows;
-        std::vector<Cell> Cells;  // track after track
+        std::vector<Cell> Cells;            // track after track
         std::vector<uint32_t> TrackStarts;  // each track's first cell, then the end of the last
         // For pairs given by other code, whose values may hold "," or "\n": each cell's length.
         std::vector<uint32_t> ValueLengths;

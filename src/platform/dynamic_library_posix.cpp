@@ -32,6 +32,9 @@ void* DynamicLibrary::Function(const char* name) const {
 bool IsLibraryOfThisSystem(const std::string& path) {
     char head[4] = {};
     std::ifstream file(path, std::ios::binary);
-    return file.read(head, sizeof head) && std::memcmp(head, "\x7f" "ELF", sizeof head) == 0;
+    return file.read(head, sizeof head) && std::memcmp(head,
+                                                       "\x7f"
+                                                       "ELF",
+                                                       sizeof head) == 0;
 }
 }  // namespace platform

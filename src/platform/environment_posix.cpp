@@ -11,7 +11,9 @@ std::optional<std::string> EnvironmentValue(std::string_view name) {
 
 void SetEnvironmentValue(std::string_view name, const std::optional<std::string>& value) {
     std::string key(name);
-    if (value) setenv(key.c_str(), value->c_str(), 1);
-    else unsetenv(key.c_str());
+    if (value)
+        setenv(key.c_str(), value->c_str(), 1);
+    else
+        unsetenv(key.c_str());
 }
 }  // namespace platform

@@ -22,7 +22,9 @@ std::optional<std::string> EnvironmentValue(std::string_view name) {
 
 void SetEnvironmentValue(std::string_view name, const std::optional<std::string>& value) {
     std::wstring key = Utf8ToWide(name);
-    if (value) ::SetEnvironmentVariableW(key.c_str(), Utf8ToWide(*value).c_str());
-    else ::SetEnvironmentVariableW(key.c_str(), nullptr);
+    if (value)
+        ::SetEnvironmentVariableW(key.c_str(), Utf8ToWide(*value).c_str());
+    else
+        ::SetEnvironmentVariableW(key.c_str(), nullptr);
 }
 }  // namespace platform

@@ -95,8 +95,9 @@ std::string ResolvePath(std::string_view path) {
                 resolved = std::move(asWritten);
                 continue;
             }
-            std::vector<std::string> matches =
-                windows == "." || windows == ".." ? std::vector<std::string>() : CaseInsensitiveMatches(resolved, windows);
+            std::vector<std::string> matches = windows == "." || windows == ".."
+                                                   ? std::vector<std::string>()
+                                                   : CaseInsensitiveMatches(resolved, windows);
             if (matches.size() > 1) {
                 std::string names;
                 for (const std::string& match : matches) names += (names.empty() ? "" : ", ") + match;
@@ -154,7 +155,8 @@ size_t ReadOnlyFile::Read(char* buffer, size_t size) {
 
 uint64_t ReadOnlyFile::Size() {
     struct stat status {};
-    if (fstat(static_cast<int>(_handle), &status) == 0 && status.st_size > 0) return static_cast<uint64_t>(status.st_size);
+    if (fstat(static_cast<int>(_handle), &status) == 0 && status.st_size > 0)
+        return static_cast<uint64_t>(status.st_size);
     return 0;
 }
 

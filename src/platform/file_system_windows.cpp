@@ -22,9 +22,10 @@ std::string FoldCase(std::string_view name) {
     std::wstring wide = Utf8ToWide(name);
     if (wide.empty()) return {};
     std::wstring upper(wide.size(), L'\0');
-    int length = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()), upper.data(),
-                              static_cast<int>(upper.size()));
-    return WideToUtf8(length > 0 ? std::wstring_view(upper.data(), static_cast<size_t>(length)) : std::wstring_view(wide));
+    int length = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                              upper.data(), static_cast<int>(upper.size()));
+    return WideToUtf8(length > 0 ? std::wstring_view(upper.data(), static_cast<size_t>(length))
+                                 : std::wstring_view(wide));
 }
 
 bool IsExistingFile(const std::string& path) {

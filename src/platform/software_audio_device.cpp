@@ -25,9 +25,8 @@ namespace {
 bool IsSupportedFormat(const AudioWaveFormat& format) {
     if (format.Channels < 1 || format.Channels > 2) return false;
     if (format.SamplesPerSecond == 0) return false;
-    bool pcm = format.FormatTag == WaveFormatPcm &&
-               (format.BitsPerSample == 8 || format.BitsPerSample == 16 || format.BitsPerSample == 24 ||
-                format.BitsPerSample == 32);
+    bool pcm = format.FormatTag == WaveFormatPcm && (format.BitsPerSample == 8 || format.BitsPerSample == 16 ||
+                                                     format.BitsPerSample == 24 || format.BitsPerSample == 32);
     bool ieeeFloat = format.FormatTag == WaveFormatIeeeFloat && format.BitsPerSample == 32;
     return (pcm || ieeeFloat) && format.BlockAlign == format.Channels * format.BitsPerSample / 8;
 }
@@ -35,25 +34,24 @@ bool IsSupportedFormat(const AudioWaveFormat& format) {
 // Sample value in -1.0 to 1.0 of the little-endian sample at bytes.
 float DecodeSample(const uint8_t* bytes, const AudioWaveFormat& format) {
     switch (format.BitsPerSample) {
-    case 8:
-        return (static_cast<int32_t>(bytes[0]) - 128) / 128.0f;
-    case 16:
-        return static_cast<int16_t>(bytes[0] | bytes[1] << 8) / 32768.0f;
-    case 24: {
-        int32_t value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 8 | static_cast<uint32_t>(bytes[1]) << 16 |
-                                             static_cast<uint32_t>(bytes[2]) << 24);
-        return static_cast<float>(value / 2147483648.0);
-    }
-    default: {
-        uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-        if (format.FormatTag == WaveFormatIeeeFloat) {
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            return std::isfinite(value) ? value : 0.0f;
+        case 8: return (static_cast<int32_t>(bytes[0]) - 128) / 128.0f;
+        case 16: return static_cast<int16_t>(bytes[0] | bytes[1] << 8) / 32768.0f;
+        case 24: {
+            int32_t value =
+                static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 8 | static_cast<uint32_t>(bytes[1]) << 16 |
+                                     static_cast<uint32_t>(bytes[2]) << 24);
+            return static_cast<float>(value / 2147483648.0);
         }
-        return static_cast<float>(static_cast<int32_t>(bits) / 2147483648.0);
-    }
+        default: {
+            uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+            if (format.FormatTag == WaveFormatIeeeFloat) {
+                float value;
+                std::memcpy(&value, &bits, sizeof value);
+                return std::isfinite(value) ? value : 0.0f;
+            }
+            return static_cast<float>(static_cast<int32_t>(bits) / 2147483648.0);
+        }
     }
 }
 
@@ -89,7 +87,8 @@ private:
 
 class SoftwareSecondaryBuffer final : public AudioBuffer {
 public:
-    SoftwareSecondaryBuffer(std::shared_ptr<SoftwareAudioDevice::Mixer> mixer, const AudioBufferDescription& description)
+    SoftwareSecondaryBuffer(std::shared_ptr<SoftwareAudioDevice::Mixer> mixer,
+                            const AudioBufferDescription& description)
         : _mixer(std::move(mixer)),
           _format(*description.Format),
           _bytes(description.BufferBytes),
@@ -121,13 +120,12 @@ public:
 
     bool SetCurrentPosition(uint32_t position) override {
         if (position > _bytes.size()) return false;
-        _position = static_cast<double>(position / _format.BlockAlign);  // NOLINT(bugprone-integer-division): a whole frame
+        _position =
+            static_cast<double>(position / _format.BlockAlign);  // NOLINT(bugprone-integer-division): a whole frame
         if (_position >= _frameCount) _position = 0.0;
         return true;
     }
-    uint32_t GetCurrentPosition() override {
-        return static_cast<uint32_t>(_position) * _format.BlockAlign;
-    }
+    uint32_t GetCurrentPosition() override { return static_cast<uint32_t>(_position) * _format.BlockAlign; }
 
     bool SetFrequency(uint32_t frequency) override {
         if (frequency == 0) frequency = _format.SamplesPerSecond;  // the buffer's own rate, as DirectSound does
@@ -225,8 +223,8 @@ private:
 }  // namespace
 
 SoftwareAudioDevice::SoftwareAudioDevice(uint32_t outputSampleRate, uint16_t outputChannels)
-    : _mixer(std::make_shared<Mixer>(Mixer{std::max<uint32_t>(outputSampleRate, 1),
-                                           std::clamp<uint16_t>(outputChannels, 1, 2), 0, {}})) {}
+    : _mixer(std::make_shared<Mixer>(
+          Mixer{std::max<uint32_t>(outputSampleRate, 1), std::clamp<uint16_t>(outputChannels, 1, 2), 0, {}})) {}
 
 SoftwareAudioDevice::~SoftwareAudioDevice() = default;
 

@@ -15,9 +15,9 @@ using Kind = CharacterSet::Decoder;
 struct Encoding {
     std::string_view Name;  // as the configuration reference lists it
     Kind Decoder;
-    UnicodeForm Form;         // for Kind::Unicode
-    std::string_view Iconv;   // for Kind::System on POSIX
-    uint32_t CodePage;        // for Kind::System on Windows
+    UnicodeForm Form;        // for Kind::Unicode
+    std::string_view Iconv;  // for Kind::System on POSIX
+    uint32_t CodePage;       // for Kind::System on Windows
 };
 
 // UTF-16 and UTF-32 without a byte-order mark are little-endian, as on Windows.
@@ -41,29 +41,82 @@ constexpr std::array<Encoding, 15> Encodings{{
 }};
 
 const std::vector<CharacterSet::Alias> AliasTable = {
-    {"utf-8", "utf-8"}, {"utf8", "utf-8"}, {"cp65001", "utf-8"},
-    {"utf-7", "utf-7"}, {"utf7", "utf-7"}, {"cp65000", "utf-7"}, {"unicode-1-1-utf-7", "utf-7"},
+    {"utf-8", "utf-8"},
+    {"utf8", "utf-8"},
+    {"cp65001", "utf-8"},
+    {"utf-7", "utf-7"},
+    {"utf7", "utf-7"},
+    {"cp65000", "utf-7"},
+    {"unicode-1-1-utf-7", "utf-7"},
     {"csunicode11utf7", "utf-7"},
-    {"us-ascii", "us-ascii"}, {"ascii", "us-ascii"}, {"us", "us-ascii"}, {"ansi_x3.4-1968", "us-ascii"},
-    {"iso646-us", "us-ascii"}, {"cp20127", "us-ascii"},
-    {"iso-8859-1", "iso-8859-1"}, {"iso8859-1", "iso-8859-1"}, {"iso_8859-1", "iso-8859-1"},
-    {"latin1", "iso-8859-1"}, {"latin-1", "iso-8859-1"}, {"l1", "iso-8859-1"}, {"cp28591", "iso-8859-1"},
-    {"windows-1252", "windows-1252"}, {"cp1252", "windows-1252"}, {"x-cp1252", "windows-1252"},
-    {"utf-16", "utf-16le"}, {"utf16", "utf-16le"}, {"utf-16le", "utf-16le"}, {"utf16le", "utf-16le"},
-    {"unicode", "utf-16le"}, {"ucs-2", "utf-16le"}, {"ucs-2le", "utf-16le"}, {"cp1200", "utf-16le"},
-    {"utf-16be", "utf-16be"}, {"utf16be", "utf-16be"}, {"unicodefffe", "utf-16be"}, {"ucs-2be", "utf-16be"},
+    {"us-ascii", "us-ascii"},
+    {"ascii", "us-ascii"},
+    {"us", "us-ascii"},
+    {"ansi_x3.4-1968", "us-ascii"},
+    {"iso646-us", "us-ascii"},
+    {"cp20127", "us-ascii"},
+    {"iso-8859-1", "iso-8859-1"},
+    {"iso8859-1", "iso-8859-1"},
+    {"iso_8859-1", "iso-8859-1"},
+    {"latin1", "iso-8859-1"},
+    {"latin-1", "iso-8859-1"},
+    {"l1", "iso-8859-1"},
+    {"cp28591", "iso-8859-1"},
+    {"windows-1252", "windows-1252"},
+    {"cp1252", "windows-1252"},
+    {"x-cp1252", "windows-1252"},
+    {"utf-16", "utf-16le"},
+    {"utf16", "utf-16le"},
+    {"utf-16le", "utf-16le"},
+    {"utf16le", "utf-16le"},
+    {"unicode", "utf-16le"},
+    {"ucs-2", "utf-16le"},
+    {"ucs-2le", "utf-16le"},
+    {"cp1200", "utf-16le"},
+    {"utf-16be", "utf-16be"},
+    {"utf16be", "utf-16be"},
+    {"unicodefffe", "utf-16be"},
+    {"ucs-2be", "utf-16be"},
     {"cp1201", "utf-16be"},
-    {"utf-32", "utf-32le"}, {"utf32", "utf-32le"}, {"utf-32le", "utf-32le"}, {"utf32le", "utf-32le"},
-    {"ucs-4le", "utf-32le"}, {"cp12000", "utf-32le"},
-    {"utf-32be", "utf-32be"}, {"utf32be", "utf-32be"}, {"ucs-4be", "utf-32be"}, {"cp12001", "utf-32be"},
-    {"shift_jis", "shift_jis"}, {"shift-jis", "shift_jis"}, {"sjis", "shift_jis"}, {"x-sjis", "shift_jis"},
-    {"ms_kanji", "shift_jis"}, {"csshiftjis", "shift_jis"}, {"windows-31j", "shift_jis"}, {"cp932", "shift_jis"},
-    {"ms932", "shift_jis"}, {"x-ms-cp932", "shift_jis"},
-    {"euc-jp", "euc-jp"}, {"eucjp", "euc-jp"}, {"x-euc-jp", "euc-jp"}, {"cp20932", "euc-jp"},
-    {"iso-2022-jp", "iso-2022-jp"}, {"csiso2022jp", "iso-2022-jp"}, {"jis", "iso-2022-jp"}, {"cp50220", "iso-2022-jp"},
-    {"gbk", "gbk"}, {"gb2312", "gbk"}, {"cp936", "gbk"}, {"x-gbk", "gbk"},
-    {"big5", "big5"}, {"cp950", "big5"}, {"x-x-big5", "big5"},
-    {"euc-kr", "euc-kr"}, {"cp949", "euc-kr"}, {"ks_c_5601-1987", "euc-kr"}, {"uhc", "euc-kr"},
+    {"utf-32", "utf-32le"},
+    {"utf32", "utf-32le"},
+    {"utf-32le", "utf-32le"},
+    {"utf32le", "utf-32le"},
+    {"ucs-4le", "utf-32le"},
+    {"cp12000", "utf-32le"},
+    {"utf-32be", "utf-32be"},
+    {"utf32be", "utf-32be"},
+    {"ucs-4be", "utf-32be"},
+    {"cp12001", "utf-32be"},
+    {"shift_jis", "shift_jis"},
+    {"shift-jis", "shift_jis"},
+    {"sjis", "shift_jis"},
+    {"x-sjis", "shift_jis"},
+    {"ms_kanji", "shift_jis"},
+    {"csshiftjis", "shift_jis"},
+    {"windows-31j", "shift_jis"},
+    {"cp932", "shift_jis"},
+    {"ms932", "shift_jis"},
+    {"x-ms-cp932", "shift_jis"},
+    {"euc-jp", "euc-jp"},
+    {"eucjp", "euc-jp"},
+    {"x-euc-jp", "euc-jp"},
+    {"cp20932", "euc-jp"},
+    {"iso-2022-jp", "iso-2022-jp"},
+    {"csiso2022jp", "iso-2022-jp"},
+    {"jis", "iso-2022-jp"},
+    {"cp50220", "iso-2022-jp"},
+    {"gbk", "gbk"},
+    {"gb2312", "gbk"},
+    {"cp936", "gbk"},
+    {"x-gbk", "gbk"},
+    {"big5", "big5"},
+    {"cp950", "big5"},
+    {"x-x-big5", "big5"},
+    {"euc-kr", "euc-kr"},
+    {"cp949", "euc-kr"},
+    {"ks_c_5601-1987", "euc-kr"},
+    {"uhc", "euc-kr"},
 };
 
 // Trimmed of blanks and tabs, ASCII letters lower-cased.
@@ -89,7 +142,9 @@ constexpr std::array<char16_t, 32> Windows1252High{{
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 }};
 
-bool IsJisX0212Byte(char byte) { return static_cast<unsigned char>(byte) >= 0xA1 && static_cast<unsigned char>(byte) <= 0xFE; }
+bool IsJisX0212Byte(char byte) {
+    return static_cast<unsigned char>(byte) >= 0xA1 && static_cast<unsigned char>(byte) <= 0xFE;
+}
 
 // ISO-2022-JP as Shift_JIS (code page 932) bytes, so that its characters decode
 // as those of Shift_JIS do. "ESC ( B" and "ESC ( J" select ASCII (0x5C stays a
@@ -110,10 +165,14 @@ std::string Iso2022JpToShiftJis(std::string_view bytes) {
             std::string_view escape = bytes.substr(index + 1, 2);
             std::optional<Mode> selected;
             size_t length = 3;
-            if (escape == "(B" || escape == "(J") selected = Mode::Ascii;
-            else if (escape == "$@" || escape == "$B") selected = Mode::Kanji;
-            else if (escape == "(I") selected = Mode::Katakana;
-            else if (bytes.substr(index + 1, 3) == "$(D") selected = Mode::Supplementary, length = 4;
+            if (escape == "(B" || escape == "(J")
+                selected = Mode::Ascii;
+            else if (escape == "$@" || escape == "$B")
+                selected = Mode::Kanji;
+            else if (escape == "(I")
+                selected = Mode::Katakana;
+            else if (bytes.substr(index + 1, 3) == "$(D")
+                selected = Mode::Supplementary, length = 4;
             if (selected) {
                 mode = *selected;
                 index += length;
@@ -184,8 +243,10 @@ std::string DecodeUtf7(std::string_view bytes) {
             AppendUtf8(text, Replacement);
             highSurrogate = 0;
         }
-        if (value >= 0xD800 && value <= 0xDBFF) highSurrogate = value;
-        else AppendUtf8(text, value >= 0xDC00 && value <= 0xDFFF ? Replacement : value);
+        if (value >= 0xD800 && value <= 0xDBFF)
+            highSurrogate = value;
+        else
+            AppendUtf8(text, value >= 0xDC00 && value <= 0xDFFF ? Replacement : value);
     };
     auto endRun = [&] {
         if (highSurrogate != 0) AppendUtf8(text, Replacement);
@@ -194,8 +255,10 @@ std::string DecodeUtf7(std::string_view bytes) {
     for (size_t index = 0; index < bytes.size();) {
         auto byte = static_cast<unsigned char>(bytes[index]);
         if (byte != '+') {
-            if (byte < 0x80) text += static_cast<char>(byte);
-            else AppendUtf8(text, Replacement);
+            if (byte < 0x80)
+                text += static_cast<char>(byte);
+            else
+                AppendUtf8(text, Replacement);
             ++index;
             continue;
         }
@@ -207,7 +270,8 @@ std::string DecodeUtf7(std::string_view bytes) {
         }
         uint32_t bits = 0;
         int count = 0;
-        for (int value; index < bytes.size() && (value = sextet(static_cast<unsigned char>(bytes[index]))) >= 0; ++index) {
+        for (int value; index < bytes.size() && (value = sextet(static_cast<unsigned char>(bytes[index]))) >= 0;
+             ++index) {
             bits = (bits << 6) | static_cast<uint32_t>(value);
             count += 6;
             if (count >= 16) {
@@ -221,13 +285,16 @@ std::string DecodeUtf7(std::string_view bytes) {
     return text;
 }
 
-template <class Map> std::string DecodeSingleBytes(std::string_view bytes, Map map) {
+template <class Map>
+std::string DecodeSingleBytes(std::string_view bytes, Map map) {
     std::string text;
     text.reserve(bytes.size());
     for (char byte : bytes) {
         auto value = static_cast<unsigned char>(byte);
-        if (value < 0x80) text += byte;
-        else AppendUtf8(text, map(value));
+        if (value < 0x80)
+            text += byte;
+        else
+            AppendUtf8(text, map(value));
     }
     return text;
 }
@@ -270,31 +337,31 @@ std::string CharacterSet::DecodeToUtf8(std::string_view bytes) const {
 
 std::string CharacterSet::Decode(std::string_view bytes) const {
     switch (_decoder) {
-    case Decoder::Ascii: return DecodeSingleBytes(bytes, [](unsigned char) { return Replacement; });
-    case Decoder::Latin1: return DecodeSingleBytes(bytes, [](unsigned char byte) { return char32_t(byte); });
-    case Decoder::Windows1252:
-        return DecodeSingleBytes(bytes, [](unsigned char byte) {
-            return byte < 0xA0 ? char32_t(Windows1252High[byte - 0x80]) : char32_t(byte);
-        });
-    case Decoder::Unicode: return DecodeUnicode(bytes, _form);
-    case Decoder::Utf7: return DecodeUtf7(bytes);
-    case Decoder::System: return DecodeSystem(bytes);
-    case Decoder::EucJp: {
-        // Between the three-byte JIS X 0212 characters (8F, then two bytes A1 to FE) the system decodes.
-        std::string text;
-        size_t start = 0;
-        for (size_t index = 0; index + 2 < bytes.size(); ++index) {
-            if (static_cast<unsigned char>(bytes[index]) == 0x8F && IsJisX0212Byte(bytes[index + 1]) &&
-                IsJisX0212Byte(bytes[index + 2])) {
-                text += DecodeSystem(bytes.substr(start, index - start));
-                AppendUtf8(text, Replacement);
-                start = index + 3;
-                index += 2;
+        case Decoder::Ascii: return DecodeSingleBytes(bytes, [](unsigned char) { return Replacement; });
+        case Decoder::Latin1: return DecodeSingleBytes(bytes, [](unsigned char byte) { return char32_t(byte); });
+        case Decoder::Windows1252:
+            return DecodeSingleBytes(bytes, [](unsigned char byte) {
+                return byte < 0xA0 ? char32_t(Windows1252High[byte - 0x80]) : char32_t(byte);
+            });
+        case Decoder::Unicode: return DecodeUnicode(bytes, _form);
+        case Decoder::Utf7: return DecodeUtf7(bytes);
+        case Decoder::System: return DecodeSystem(bytes);
+        case Decoder::EucJp: {
+            // Between the three-byte JIS X 0212 characters (8F, then two bytes A1 to FE) the system decodes.
+            std::string text;
+            size_t start = 0;
+            for (size_t index = 0; index + 2 < bytes.size(); ++index) {
+                if (static_cast<unsigned char>(bytes[index]) == 0x8F && IsJisX0212Byte(bytes[index + 1]) &&
+                    IsJisX0212Byte(bytes[index + 2])) {
+                    text += DecodeSystem(bytes.substr(start, index - start));
+                    AppendUtf8(text, Replacement);
+                    start = index + 3;
+                    index += 2;
+                }
             }
+            return text + DecodeSystem(bytes.substr(start));
         }
-        return text + DecodeSystem(bytes.substr(start));
-    }
-    case Decoder::Iso2022Jp: return DecodeSystem(Iso2022JpToShiftJis(bytes));
+        case Decoder::Iso2022Jp: return DecodeSystem(Iso2022JpToShiftJis(bytes));
     }
     return DecodeUnicode(bytes, UnicodeForm::Utf8);
 }

@@ -47,7 +47,6 @@ public:
     enum class Decoder { Ascii, Latin1, Windows1252, Unicode, Utf7, System, EucJp, Iso2022Jp };
 
 private:
-
     // The system's conversion of a name outside the table (already trimmed).
     static std::optional<CharacterSet> FindSystem(std::string_view name);
     // A table entry the system converts, under its system name or code page.

@@ -37,7 +37,8 @@ std::optional<CharacterSet> CharacterSet::SystemEncoding(std::string_view system
     CharacterSet found;
     found._systemName = std::string(systemName);
     found._codePage = codePage;
-    if (windows_tables::FindCodePage(codePage) == nullptr && !Converter(found._systemName).IsOpen()) return std::nullopt;
+    if (windows_tables::FindCodePage(codePage) == nullptr && !Converter(found._systemName).IsOpen())
+        return std::nullopt;
     return found;
 }
 

@@ -19,8 +19,8 @@ std::wstring Utf8ToWide(std::string_view text) {
 
 std::string WideToUtf8(std::wstring_view text) {
     if (text.empty()) return {};
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                     nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
                         nullptr);
@@ -29,9 +29,9 @@ std::string WideToUtf8(std::wstring_view text) {
 
 std::string SystemErrorText(unsigned long code) {
     wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason;
     if (length > 0 && text != nullptr) {
         std::wstring_view view(text, length);
@@ -82,10 +82,10 @@ bool IsUnicodePage(uint32_t page) {
 
 UnicodeForm FormOf(uint32_t page) {
     switch (page) {
-    case Utf16BigEndianPage: return UnicodeForm::Utf16BigEndian;
-    case Utf32LittleEndianPage: return UnicodeForm::Utf32LittleEndian;
-    case Utf32BigEndianPage: return UnicodeForm::Utf32BigEndian;
-    default: return UnicodeForm::Utf16LittleEndian;
+        case Utf16BigEndianPage: return UnicodeForm::Utf16BigEndian;
+        case Utf32LittleEndianPage: return UnicodeForm::Utf32LittleEndian;
+        case Utf32BigEndianPage: return UnicodeForm::Utf32BigEndian;
+        default: return UnicodeForm::Utf16LittleEndian;
     }
 }
 
@@ -148,7 +148,8 @@ std::wstring DecodeCodePage(uint32_t page, std::string_view bytes) {
     for (size_t index = 0; index < bytes.size();) {
         size_t run = IsDBCSLeadByteEx(page, static_cast<BYTE>(bytes[index])) && index + 1 < bytes.size() ? 2 : 1;
         wchar_t units[4];
-        int count = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data() + index, static_cast<int>(run), units, 4);
+        int count =
+            MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data() + index, static_cast<int>(run), units, 4);
         if (count > 0) {
             wide.append(units, static_cast<size_t>(count));
             index += run;
@@ -175,7 +176,8 @@ std::string CharacterSet::DecodeSystem(std::string_view bytes) const {
         UINT source = static_cast<UINT>(sourceLength);
         UINT length = 0;
         if (SUCCEEDED(service->ConvertStringToUnicode(&mode, _codePage, const_cast<CHAR*>(bytes.data()), &source,
-                                                      nullptr, &length)) && length > 0) {
+                                                      nullptr, &length)) &&
+            length > 0) {
             std::wstring wide(length, L'\0');
             mode = 0;
             source = static_cast<UINT>(sourceLength);

@@ -14,7 +14,8 @@ size_t InvalidSequenceLength(std::string_view text, size_t index) {
     unsigned char lead = Byte(text, index);
     size_t length;
     unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         if (lead == 0xE0) low = 0xA0;
@@ -23,7 +24,8 @@ size_t InvalidSequenceLength(std::string_view text, size_t index) {
         length = 4;
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
-    } else return 1;
+    } else
+        return 1;
     size_t taken = 1;
     for (; taken < length && index + taken < text.size(); ++taken) {
         unsigned char next = Byte(text, index + taken);
@@ -42,7 +44,10 @@ std::string DecodeUtf8Lossy(std::string_view bytes) {
         char32_t codePoint;
         for (;;) {
             if (index >= bytes.size()) break;
-            if (Byte(bytes, index) < 0x80) { ++index; continue; }
+            if (Byte(bytes, index) < 0x80) {
+                ++index;
+                continue;
+            }
             size_t length = DecodeUtf8At(bytes, index, codePoint);
             if (length == 0) break;
             index += length;
@@ -100,22 +105,28 @@ std::string DecodeUtf32(std::string_view bytes, bool bigEndian) {
 bool FindByteOrderMark(std::string_view bytes, ByteOrderMark& mark) {
     auto startsWith = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
     using namespace std::string_view_literals;
-    if (startsWith("\xEF\xBB\xBF"sv)) mark = {UnicodeForm::Utf8, 3};
-    else if (startsWith("\xFF\xFE\x00\x00"sv)) mark = {UnicodeForm::Utf32LittleEndian, 4};
-    else if (startsWith("\xFF\xFE"sv)) mark = {UnicodeForm::Utf16LittleEndian, 2};
-    else if (startsWith("\xFE\xFF"sv)) mark = {UnicodeForm::Utf16BigEndian, 2};
-    else if (startsWith("\x00\x00\xFE\xFF"sv)) mark = {UnicodeForm::Utf32BigEndian, 4};
-    else return false;
+    if (startsWith("\xEF\xBB\xBF"sv))
+        mark = {UnicodeForm::Utf8, 3};
+    else if (startsWith("\xFF\xFE\x00\x00"sv))
+        mark = {UnicodeForm::Utf32LittleEndian, 4};
+    else if (startsWith("\xFF\xFE"sv))
+        mark = {UnicodeForm::Utf16LittleEndian, 2};
+    else if (startsWith("\xFE\xFF"sv))
+        mark = {UnicodeForm::Utf16BigEndian, 2};
+    else if (startsWith("\x00\x00\xFE\xFF"sv))
+        mark = {UnicodeForm::Utf32BigEndian, 4};
+    else
+        return false;
     return true;
 }
 
 std::string DecodeUnicode(std::string_view bytes, UnicodeForm form) {
     switch (form) {
-    case UnicodeForm::Utf8: return DecodeUtf8Lossy(bytes);
-    case UnicodeForm::Utf16LittleEndian: return DecodeUtf16(bytes, false);
-    case UnicodeForm::Utf16BigEndian: return DecodeUtf16(bytes, true);
-    case UnicodeForm::Utf32LittleEndian: return DecodeUtf32(bytes, false);
-    case UnicodeForm::Utf32BigEndian: return DecodeUtf32(bytes, true);
+        case UnicodeForm::Utf8: return DecodeUtf8Lossy(bytes);
+        case UnicodeForm::Utf16LittleEndian: return DecodeUtf16(bytes, false);
+        case UnicodeForm::Utf16BigEndian: return DecodeUtf16(bytes, true);
+        case UnicodeForm::Utf32LittleEndian: return DecodeUtf32(bytes, false);
+        case UnicodeForm::Utf32BigEndian: return DecodeUtf32(bytes, true);
     }
     return DecodeUtf8Lossy(bytes);
 }
@@ -128,10 +139,20 @@ size_t DecodeUtf8At(std::string_view text, size_t index, char32_t& codePoint) {
         codePoint = lead;
         return 1;
     }
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; codePoint = lead & 0x1F; minimum = 0x80; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; codePoint = lead & 0x0F; minimum = 0x800; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; codePoint = lead & 0x07; minimum = 0x10000; }
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    } else
+        return 0;
     if (index + length > text.size()) return 0;
     for (size_t k = 1; k < length; ++k) {
         unsigned char next = Byte(text, index + k);
@@ -173,8 +194,7 @@ std::string Abbreviated(std::string_view text) {
 
 bool IsWhiteSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 size_t LeadingWhiteSpaceLength(std::string_view text) {

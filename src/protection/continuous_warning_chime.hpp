@@ -15,7 +15,8 @@ public:
     // One frame: in the current environment's sound array, or in sound (an
     // AtsIoArray or an UncheckedIoArray) with environment's time step.
     void Update();
-    template <class SoundArray> void Update(SoundArray& sound, const AtsSimulationEnvironment& environment);
+    template <class SoundArray>
+    void Update(SoundArray& sound, const AtsSimulationEnvironment& environment);
 
     bool Enabled = false;
     // Where the sounds are; the built-in numbers unless the parameters move them.

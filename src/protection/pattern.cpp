@@ -114,8 +114,7 @@ void Pattern::Evaluate(double remaining) {
     if (TableIndex < 0 || static_cast<size_t>(TableIndex) >= _table.size())
         throw IndexOutOfRangeError("Pattern: The track does not exist: " + std::to_string(TableIndex));
     const Track& track = _table[static_cast<size_t>(TableIndex)];
-    if (track.empty())
-        throw InvalidOperationError("Pattern: The track has no points: " + std::to_string(TableIndex));
+    if (track.empty()) throw InvalidOperationError("Pattern: The track has no points: " + std::to_string(TableIndex));
 
     double indicated = track.back().second;
 

@@ -12,7 +12,8 @@ std::string_view KindName(int32_t kind) {
     return "unknown";
 }
 
-template <class... Parts> std::string Text(const Parts&... parts) {
+template <class... Parts>
+std::string Text(const Parts&... parts) {
     std::string text;
     (AtsDebug::Append(text, parts), ...);
     return text;
@@ -20,7 +21,8 @@ template <class... Parts> std::string Text(const Parts&... parts) {
 
 // "SpeedLimitImmediately beacon (type 55) at 500 m"
 std::string BeaconPlace(const ProtectionDecision& decision) {
-    return Text(KindName(decision.BeaconKind), " beacon (type ", decision.Beacon.Type, ") at ", decision.Location, " m");
+    return Text(KindName(decision.BeaconKind), " beacon (type ", decision.Beacon.Type, ") at ", decision.Location,
+                " m");
 }
 
 std::string LineName(const ProtectionDecision& decision, const char* line) {
@@ -59,8 +61,8 @@ std::string ProtectionDecision::LogText(const std::vector<int32_t>& beaconNumber
                 case BeaconTypes::SpeedLimitImmediately:
                     return text + Text("speed ", Value, " km/h has reached the limit of ", Limit, " km/h");
                 case BeaconTypes::IllegalDeparturePrevention:
-                    return text + Text(Value, " ms have passed since the timer start, more than the ", Limit,
-                                       " ms allowed");
+                    return text +
+                           Text(Value, " ms have passed since the timer start, more than the ", Limit, " ms allowed");
                 default: return text + "the train is stopped at once";
             }
         }

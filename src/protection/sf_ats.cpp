@@ -25,9 +25,8 @@ void RequireOwnNumbers(const AtsConstantsTable& table, const std::vector<int32_t
             if (numbers[earlier] != numbers[later]) continue;
             throw InvalidArgumentError("SfAts: " + std::string(AtsPluginParameters::PluginParametersFileName) +
                                        ": The " + what + " elements '" + std::string(table.Constants[earlier].Name) +
-                                       "' and '" + std::string(table.Constants[later].Name) +
-                                       "' are both on element " + std::to_string(numbers[later]) +
-                                       "; each needs a number of its own.");
+                                       "' and '" + std::string(table.Constants[later].Name) + "' are both on element " +
+                                       std::to_string(numbers[later]) + "; each needs a number of its own.");
         }
     }
 }
@@ -36,8 +35,8 @@ void RequireOwnNumbers(const AtsConstantsTable& table, const std::vector<int32_t
 // of these names, elsewhere) leaves the element unregistered here: a lamp never
 // lit, a line never read. Refused like two of the protection's own elements on
 // one number, after a Warning line.
-void RequireRegistered(const AtsNamedIoArray& array, const AtsConstantsTable& table, const std::vector<int32_t>& numbers,
-                       const char* what) {
+void RequireRegistered(const AtsNamedIoArray& array, const AtsConstantsTable& table,
+                       const std::vector<int32_t>& numbers, const char* what) {
     for (size_t position = 0; position < numbers.size(); ++position) {
         const std::string name(table.Constants[position].Name);
         const int32_t number = numbers[position];
@@ -91,11 +90,14 @@ void SfAts::Awake(AtsSimulationEnvironment& environment) {
     AtsFailSafeOutputs& failSafe = environment.FailSafeOutputs;
     failSafe.SetPanel(_whiteLamp.Index(), 0);
     failSafe.SetPanel(_redLamp.Index(), 1);
-    for (const IoElement& element : {Bell.BellElement, Chime.ChimeElement, Chime.ChimeLeftElement, Chime.ChimeRightElement})
+    for (const IoElement& element :
+         {Bell.BellElement, Chime.ChimeElement, Chime.ChimeLeftElement, Chime.ChimeRightElement})
         failSafe.SetSound(element.Index(), AtsSoundControlInstruction::Stop);
 
     BeaconTranslation.SetupBeaconTranslationMap(
-        [this](const BeaconTable& beaconTable, const AtsBeaconData& beaconData) { ReceiveBeacon(beaconTable, beaconData); });
+        [this](const BeaconTable& beaconTable, const AtsBeaconData& beaconData) {
+            ReceiveBeacon(beaconTable, beaconData);
+        });
 }
 
 void SfAts::OnStart(AtsInitialHandlePosition) {
@@ -119,7 +121,8 @@ void SfAts::Update() {
     }
 }
 
-template <class IoArray> void SfAts::Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound) {
+template <class IoArray>
+void SfAts::Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound) {
     ReadInputs(environment, panel);
     SLogic.Update(environment.DeltaTime());
     SnLogic.Update();
@@ -133,7 +136,8 @@ template <class IoArray> void SfAts::Update(AtsSimulationEnvironment& environmen
     WriteOutputs(environment, panel, sound);
 }
 
-template <class IoArray> void SfAts::ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel) {
+template <class IoArray>
+void SfAts::ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel) {
     using namespace AtsSimulationEnvironmentExtensions;
     // The reset first: the others are then set after its rare call.
     SLogic.InAtsReSw = false;
@@ -186,9 +190,12 @@ ProtectionDecision SfAts::Decide(const BeaconTable& beaconTable, const AtsBeacon
         decision.What = comparison.Reached ? reached : notReached;
     };
     auto guarded = [&](bool needsSignalZero) {
-        if (justInitialized) decision.What = Kind::IgnoredJustInitialized;
-        else if (needsSignalZero && !signalZero) decision.What = Kind::IgnoredSignal;
-        else return false;
+        if (justInitialized)
+            decision.What = Kind::IgnoredJustInitialized;
+        else if (needsSignalZero && !signalZero)
+            decision.What = Kind::IgnoredSignal;
+        else
+            return false;
         return true;
     };
     switch (beaconTable.BeaconTypeIndex) {
@@ -231,9 +238,7 @@ ProtectionDecision SfAts::Decide(const BeaconTable& beaconTable, const AtsBeacon
                 decision.What = Kind::NoEffect;
             }
             break;
-        default:
-            decision.What = Kind::NoEffect;
-            break;
+        default: decision.What = Kind::NoEffect; break;
     }
     return decision;
 }

@@ -57,8 +57,10 @@ private:
     // A frame's keys and panel lines into the S controller, and its lamps and
     // sounds out of it: on AtsIoArray (each element checked where it is used)
     // or on UncheckedIoArray.
-    template <class IoArray> void Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound);
-    template <class IoArray> void ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel);
+    template <class IoArray>
+    void Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound);
+    template <class IoArray>
+    void ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel);
     template <class IoArray>
     void WriteOutputs(const AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound);
 

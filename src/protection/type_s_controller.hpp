@@ -75,7 +75,6 @@ private:
 
 // Inline: the frame runs it on its checked and on its unchecked path.
 inline void TypeSController::Update(double deltaTime) {
-
     if (_upTime == 0.0) {
         _outApplyBrake = false;
         _outBell = false;

@@ -17,7 +17,7 @@ ProtectionComparison TypeSNController::ReceiveSc(const AtsBeaconData& beaconData
 }
 
 ProtectionComparison TypeSNController::ReceiveSnForIllegalDeparture(const AtsBeaconData& beaconData,
-                                                                   TypeSController& sLogic) {
+                                                                    TypeSController& sLogic) {
     bool exceeded = IllegalDeparturePrevention.Evaluate(beaconData);
     if (exceeded) sLogic.RunImmediately();
     return {IllegalDeparturePrevention.CurrentTime(), static_cast<double>(beaconData.Optional), exceeded};

@@ -4,8 +4,9 @@
 #include "runtime/ats_simulation_environment.hpp"
 
 TypeSTController::TypeSTController()
-    : StopPattern(AtsSimulationEnvironment::Instance()->PluginParameters().GetParameterAsString(StopPatternTablePathKey),
-                  AtsSimulationEnvironment::Instance()->PluginParameters().UserNumberFormat()) {}
+    : StopPattern(
+          AtsSimulationEnvironment::Instance()->PluginParameters().GetParameterAsString(StopPatternTablePathKey),
+          AtsSimulationEnvironment::Instance()->PluginParameters().UserNumberFormat()) {}
 
 ProtectionComparison TypeSTController::ReceiveScs(const AtsBeaconData& beaconData, TypeSController& sLogic) {
     const AtsSimulationStates& states = AtsSimulationEnvironment::Instance()->CurrentStates();

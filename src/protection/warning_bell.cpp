@@ -4,7 +4,8 @@
 
 void WarningBell::Update() { Update<AtsIoArray>(AtsSimulationEnvironment::Instance()->SoundOperations); }
 
-template <class SoundArray> void WarningBell::Update(SoundArray& sound) {
+template <class SoundArray>
+void WarningBell::Update(SoundArray& sound) {
     BellElement.Write(sound, Enabled ? AtsSoundControlInstruction::PlayLooping : AtsSoundControlInstruction::Stop);
 }
 

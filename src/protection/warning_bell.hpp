@@ -9,7 +9,8 @@ public:
     // current environment's sound array, or into sound (an AtsIoArray or an
     // UncheckedIoArray).
     void Update();
-    template <class SoundArray> void Update(SoundArray& sound);
+    template <class SoundArray>
+    void Update(SoundArray& sound);
 
     bool Enabled = false;
     // Where the bell sound is; the built-in number unless the parameters move it.

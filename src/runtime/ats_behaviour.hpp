@@ -52,11 +52,12 @@ struct AtsBehaviourClass {
     std::unique_ptr<IAtsBehaviour> (*Create)();
 
     template <class T>
-        requires std::derived_from<T, IAtsBehaviour> && std::default_initializable<T>
+    requires std::derived_from<T, IAtsBehaviour> && std::default_initializable<T>
     static constexpr AtsBehaviourClass Of(std::string_view name) {
         std::optional<int32_t> priority;
         if constexpr (requires { T::Priority; }) priority = static_cast<int32_t>(T::Priority);
-        return AtsBehaviourClass{name, priority, [] () -> std::unique_ptr<IAtsBehaviour> { return std::make_unique<T>(); }};
+        return AtsBehaviourClass{name, priority,
+                                 []() -> std::unique_ptr<IAtsBehaviour> { return std::make_unique<T>(); }};
     }
 };
 

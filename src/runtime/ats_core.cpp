@@ -43,20 +43,30 @@ void EnterFailSafe(const char* exportName, std::string_view message) {
 }
 
 // Runs action and turns any error into the fail-safe state.
-template <class Action> void Catch(const char* exportName, Action&& action) noexcept {
+template <class Action>
+void Catch(const char* exportName, Action&& action) noexcept {
     try {
         action();
     } catch (const std::exception& error) {
-        try { EnterFailSafe(exportName, error.what()); } catch (...) { Boundary().FailSafe = true; }
+        try {
+            EnterFailSafe(exportName, error.what());
+        } catch (...) {
+            Boundary().FailSafe = true;
+        }
     } catch (...) {
-        try { EnterFailSafe(exportName, "Unknown error."); } catch (...) { Boundary().FailSafe = true; }
+        try {
+            EnterFailSafe(exportName, "Unknown error.");
+        } catch (...) {
+            Boundary().FailSafe = true;
+        }
     }
 }
 
 // An event's body: with the module's own floating-point state, no error let out.
 // Events may run the C runtime's x87 code (numbers read at Load, numbers in log
 // lines), so they set the x87 state as well; frames do not (see Elapse).
-template <class Action> void Guard(const char* exportName, Action&& action) noexcept {
+template <class Action>
+void Guard(const char* exportName, Action&& action) noexcept {
     platform::FloatingPointScope floatingPoint;
     platform::X87Scope x87;
     Catch(exportName, action);
@@ -65,7 +75,6 @@ template <class Action> void Guard(const char* exportName, Action&& action) noex
 // The environment that events go to: none before Load, after Dispose and in the fail-safe state.
 AtsSimulationEnvironment* Target() { return Boundary().FailSafe ? nullptr : AtsSimulationEnvironment::Instance(); }
 }  // namespace
-
 
 bool AtsCore::IsFailSafe() { return Boundary().FailSafe; }
 

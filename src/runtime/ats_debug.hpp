@@ -35,18 +35,32 @@ struct AtsDebug {
 
     // Concatenates the parts (texts, whole and floating-point numbers in their
     // shortest ordinary decimal form) only when the level passes.
-    template <class... Parts> static void Log(LogLevelType level, const Parts&... parts) {
+    template <class... Parts>
+    static void Log(LogLevelType level, const Parts&... parts) {
         if (!Passes(level)) return;
         std::string message;
         (Append(message, parts), ...);
         Log(message, level);
     }
-    template <class... Parts> static void LogInfo(const Parts&... parts) { Log(LogLevelType::Information, parts...); }
-    template <class... Parts> static void LogWarning(const Parts&... parts) { Log(LogLevelType::Warning, parts...); }
-    template <class... Parts> static void LogError(const Parts&... parts) { Log(LogLevelType::Error, parts...); }
-    template <class... Parts> static void LogVerbose(const Parts&... parts) { Log(LogLevelType::Verbose, parts...); }
+    template <class... Parts>
+    static void LogInfo(const Parts&... parts) {
+        Log(LogLevelType::Information, parts...);
+    }
+    template <class... Parts>
+    static void LogWarning(const Parts&... parts) {
+        Log(LogLevelType::Warning, parts...);
+    }
+    template <class... Parts>
+    static void LogError(const Parts&... parts) {
+        Log(LogLevelType::Error, parts...);
+    }
+    template <class... Parts>
+    static void LogVerbose(const Parts&... parts) {
+        Log(LogLevelType::Verbose, parts...);
+    }
 
-    template <class T> static void Append(std::string& out, const T& part) {
+    template <class T>
+    static void Append(std::string& out, const T& part) {
         if constexpr (std::is_same_v<T, bool>) {
             out += part ? "true" : "false";
         } else if constexpr (std::is_floating_point_v<T>) {

@@ -26,6 +26,8 @@
 #define ATS_CALL
 #endif
 
+// One row a line: cmake/host_interface.cmake reads the rows.
+// clang-format off
 #define ATS_HOST_INTERFACE(X) \
     X(1, Load, void, (void), ()) \
     X(2, Dispose, void, (void), ()) \
@@ -43,3 +45,4 @@
     X(14, DoorClose, void, (void), ()) \
     X(15, SetSignal, void, (int32_t signalIndex), (signalIndex)) \
     X(16, SetBeaconData, void, (AtsBeaconData beaconData), (beaconData))
+// clang-format on

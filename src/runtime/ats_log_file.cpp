@@ -19,7 +19,8 @@
 namespace {
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::array<std::string_view, 4> LevelNames = {"Information", "Warning", "Error", "Verbose"};
-constexpr std::string_view Notice = "Warning: AtsLogFile: The log file has reached its size limit; later lines are dropped.";
+constexpr std::string_view Notice =
+    "Warning: AtsLogFile: The log file has reached its size limit; later lines are dropped.";
 // Kept free in the cap while the file is not open yet, for the lines that opening it adds.
 constexpr uint64_t OpeningRoom = 1024;
 

@@ -13,9 +13,7 @@ bool& Announced() {
     return announced;
 }
 
-std::string CurrentPath() {
-    return PathOverride() ? *PathOverride() : platform::ModuleFilePath();
-}
+std::string CurrentPath() { return PathOverride() ? *PathOverride() : platform::ModuleFilePath(); }
 
 std::string NamePart(const std::string& path) { return path.substr(platform::FileNameStart(path)); }
 

@@ -25,7 +25,8 @@ void* Allocate(std::size_t size) {
 }
 
 // Allocations made by the calls inside one window.
-template <class Action> long AllocationsOf(Action&& action) {
+template <class Action>
+long AllocationsOf(Action&& action) {
     Allocations = 0;
     Counting = true;
     action();

@@ -57,7 +57,8 @@ fs::path PathOf(const std::string& text) { return fs::path(std::u8string(text.be
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     if (from.empty()) return;
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
 }
 
 // The kind of a module error, as its class names it.
@@ -103,7 +104,8 @@ private:
 
 bool IsTextFile(const fs::path& path) {
     std::string extension = Utf8Of(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return extension == ".txt" || extension == ".csv";
 }
 
@@ -118,8 +120,8 @@ void ReportTexts(CaseReport& report) {
             std::string text = AtsStorage::ReadText(platform::JoinPath(report.Folder(), file));
             size_t replacements = 0;
             for (size_t at = 0; (at = text.find("\xEF\xBF\xBD", at)) != std::string::npos; at += 3) ++replacements;
-            report.Fact("text " + file + ": " + std::to_string(text.size()) + " bytes, " + std::to_string(replacements) +
-                        " U+FFFD, digest " + Hex(Digest(text)));
+            report.Fact("text " + file + ": " + std::to_string(text.size()) + " bytes, " +
+                        std::to_string(replacements) + " U+FFFD, digest " + Hex(Digest(text)));
         } catch (const std::exception& error) {
             report.Fact("text " + file + ": " + KindOf(error) + ": " + error.what());
         }
@@ -128,10 +130,10 @@ void ReportTexts(CaseReport& report) {
 
 const char* LevelName(LogLevelType level) {
     switch (level) {
-    case LogLevelType::Information: return "information";
-    case LogLevelType::Warning: return "warning";
-    case LogLevelType::Error: return "error";
-    case LogLevelType::Verbose: return "verbose";
+        case LogLevelType::Information: return "information";
+        case LogLevelType::Warning: return "warning";
+        case LogLevelType::Error: return "error";
+        case LogLevelType::Verbose: return "verbose";
     }
     return "?";
 }
@@ -179,8 +181,9 @@ void ReportLoad(CaseReport& report) {
 void ReportMotorNoise(CaseReport& report) {
     AtsMotorNoise::Startup(std::make_unique<platform::SoftwareAudioDevice>(8000, 1));
     try {
-        AtsMotorNoise model = AtsMotorNoiseImporter::LoadAsset(platform::JoinPath(report.Folder(), "MotorNoise.txt"),
-                                                               platform::JoinPath(report.Folder(), "Sound.txt"), "Motor");
+        AtsMotorNoise model =
+            AtsMotorNoiseImporter::LoadAsset(platform::JoinPath(report.Folder(), "MotorNoise.txt"),
+                                             platform::JoinPath(report.Folder(), "Sound.txt"), "Motor");
         auto curves = [&](const char* name, const AtsMotorNoiseTable& table) {
             for (size_t i = 0; i < table.Tracks().size(); ++i) {
                 std::string values;
@@ -208,7 +211,8 @@ int ShowText(const std::string& path) {
         char32_t codePoint;
         size_t length = platform::DecodeUtf8At(text, index, codePoint);
         if (length == 0) length = 1, codePoint = 0xFFFD;
-        if (codePoint >= 0x20 && codePoint < 0x7F && codePoint != '\\') std::cout << static_cast<char>(codePoint);
+        if (codePoint >= 0x20 && codePoint < 0x7F && codePoint != '\\')
+            std::cout << static_cast<char>(codePoint);
         else {
             char escaped[16];
             std::snprintf(escaped, sizeof escaped, "\\u{%X}", static_cast<unsigned>(codePoint));
@@ -275,7 +279,8 @@ int Compare(const std::string& first, const std::string& second, const std::stri
         const auto& linesB = b[name];
         auto reason = known.find(name);
         if (linesA == linesB) {
-            if (reason != known.end()) std::cout << "note: " << name << " is listed as a difference but reads the same\n";
+            if (reason != known.end())
+                std::cout << "note: " << name << " is listed as a difference but reads the same\n";
             continue;
         }
         if (reason != known.end()) {

@@ -64,7 +64,8 @@ std::string Expand(std::string text, const ScratchDirectory& directory) {
                                                          {"{T}", directory.PathOf("stop_pattern.txt")},
                                                          {"{D/}", directory.PathOf("")}};
     for (const auto& [placeholder, value] : names)
-        for (size_t at; (at = text.find(placeholder)) != std::string::npos;) text.replace(at, placeholder.size(), value);
+        for (size_t at; (at = text.find(placeholder)) != std::string::npos;)
+            text.replace(at, placeholder.size(), value);
     return text;
 }
 
@@ -95,29 +96,40 @@ const std::string ManyParents = [] {
 
 const std::vector<BadInput> BadInputs = {
     // Missing and unreadable files
-    {"no parameter file", Absent, Text(std::string(GoodTable)),
+    {"no parameter file",
+     Absent,
+     Text(std::string(GoodTable)),
      "PluginParameters.txt: The section '[sfats.dll]' does not exist.",
      {"Continue running: AtsStorage: The file does not exist: {P}"}},
     // What stands in a file's place but is none reads as missing; a Warning line first says what it is.
-    {"a directory in place of the parameter file", Directory, Text(std::string(GoodTable)),
+    {"a directory in place of the parameter file",
+     Directory,
+     Text(std::string(GoodTable)),
      "PluginParameters.txt: The section '[sfats.dll]' does not exist.",
      {"AtsStorage: {P} is a folder, not a file.", "Continue running: AtsStorage: The file does not exist: {P}"}},
-    {"no stop-pattern table", Text(std::string(GoodParameters)), Absent,
-     "AtsStorage: The file does not exist: {T}"},
-    {"a directory in place of the table", Text(std::string(GoodParameters)), Directory,
-     "AtsStorage: The file does not exist: {T}", {"AtsStorage: {T} is a folder, not a file."}},
+    {"no stop-pattern table", Text(std::string(GoodParameters)), Absent, "AtsStorage: The file does not exist: {T}"},
+    {"a directory in place of the table",
+     Text(std::string(GoodParameters)),
+     Directory,
+     "AtsStorage: The file does not exist: {T}",
+     {"AtsStorage: {T} is a folder, not a file."}},
     {"no table path", Text("[SfAts.dll]\nLong = 0\n"), Text(std::string(GoodTable)),
      "PluginParameters.txt: The key 'ststoppatterntablepath' does not exist in section '[sfats.dll]'."},
-    {"an empty table path", Text("[SfAts.dll]\nStStopPatternTablePath =\n"), Text(std::string(GoodTable)),
-     "AtsStorage: The file does not exist: {D/}", {"AtsStorage: {D/} is a folder, not a file."}},
+    {"an empty table path",
+     Text("[SfAts.dll]\nStStopPatternTablePath =\n"),
+     Text(std::string(GoodTable)),
+     "AtsStorage: The file does not exist: {D/}",
+     {"AtsStorage: {D/} is a folder, not a file."}},
     {"the default section under another name", Text("[SfAts]\nStStopPatternTablePath = stop_pattern.txt\n"),
      Text(std::string(GoodTable)), "PluginParameters.txt: The section '[sfats.dll]' does not exist."},
     {"a table path far too long for the file system", Text("[SfAts.dll]\nStStopPatternTablePath = " + LongName + "\n"),
      Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + LongName,
      BeyondPathMax({"AtsStorage: {D/}" + LongName + " is longer than the system allows for a path."})},
     // Refused before the system is asked, which would take minutes over so many components.
-    {"a table path beyond every system's limit", Text("[SfAts.dll]\nStStopPatternTablePath = " + ManyParents + "t\n"),
-     Text(std::string(GoodTable)), "AtsStorage: The file does not exist: {D/}" + ManyParents + "t",
+    {"a table path beyond every system's limit",
+     Text("[SfAts.dll]\nStStopPatternTablePath = " + ManyParents + "t\n"),
+     Text(std::string(GoodTable)),
+     "AtsStorage: The file does not exist: {D/}" + ManyParents + "t",
      {"AtsStorage: {D/}" + ManyParents + "t is longer than the system allows for a path."}},
 
     // Paths by Windows rules on every system
@@ -157,8 +169,8 @@ const std::vector<BadInput> BadInputs = {
     {"UTF-32 big-endian", Text(Utf32Be(GoodParameters)), Text(Utf32Be(GoodTable)), ""},
     {"a UTF-16 mark before 8-bit text", Text("\xFF\xFE" + std::string(GoodParameters)), Text(std::string(GoodTable)),
      "PluginParameters.txt: The section '[sfats.dll]' does not exist."},
-    {"a mark that overrides the header's encoding", Text("\xEF\xBB\xBFVersion 1.0:no-such-encoding\n" + std::string(GoodParameters)),
-     Text(std::string(GoodTable)),
+    {"a mark that overrides the header's encoding",
+     Text("\xEF\xBB\xBFVersion 1.0:no-such-encoding\n" + std::string(GoodParameters)), Text(std::string(GoodTable)),
      "AtsStorage: The encoding 'no-such-encoding' named in the header line is not known: {P}"},
     {"invalid UTF-8 in comments and unused keys", Text(Parameters("; \xC3\x28 \xFF\xFE\nUnused\x80 = \xED\xA0\x80\n")),
      Text("# \xF8\x88\x80\x80\x80\n" + std::string(GoodTable)), ""},
@@ -196,7 +208,8 @@ const std::vector<BadInput> BadInputs = {
     {"a speed that is not-a-number", Text(std::string(GoodParameters)), Text("0,0\n50,NaN\n"),
      "Pattern: stop_pattern.txt: Row 50, track 0: The value 'NaN' is not a number."},
     {"a speed beyond double precision", Text(std::string(GoodParameters)), Text("0,0\n50,1e400\n"),
-     "Pattern: stop_pattern.txt: Row 50, track 0: The value '1e400' is outside the range of a double-precision number."},
+     "Pattern: stop_pattern.txt: Row 50, track 0: The value '1e400' is outside the range of a double-precision "
+     "number."},
 
     // Empty tables
     {"an empty table", Text(std::string(GoodParameters)), Text(""),
@@ -235,23 +248,21 @@ const std::vector<BadInput> BadInputs = {
      Text(std::string(GoodTable)), ""},
     {"a value of a megabyte", Text(Parameters("Unused = " + std::string(1 << 20, 'v') + "\n")),
      Text(std::string(GoodTable)), ""},
-    {"an element number of a megabyte, quoted cut short", Text(Parameters("WhiteLamp = " + std::string(1 << 20, '9') + "x\n")),
-     Text(std::string(GoodTable)),
+    {"an element number of a megabyte, quoted cut short",
+     Text(Parameters("WhiteLamp = " + std::string(1 << 20, '9') + "x\n")), Text(std::string(GoodTable)),
      "PluginParameters.txt: The key 'whitelamp' in section '[sfats.dll]': The value '" + std::string(64, '9') +
          "\xE2\x80\xA6' is not a whole number."},
     {"a table row of sixteen million commas", Text(std::string(GoodParameters)),
      Text("0" + std::string(16 * 1024 * 1024 - 2, ',') + "\n"),
      "AtsParser: A row has more than 1048576 values: stop_pattern.txt"},
     // The key is stored and read once, not once per cell: 100 GB otherwise.
-    {"a key of a megabyte in a row of 100000 speeds", Text(std::string(GoodParameters)),
-     Text([] {
+    {"a key of a megabyte in a row of 100000 speeds", Text(std::string(GoodParameters)), Text([] {
          std::string row = std::string(300, '9') + "." + std::string(1 << 20, '9');
          for (int i = 0; i < 100000; ++i) row += ",25";
          return row + "\n";
      }()),
      ""},
-    {"a table row of 100000 speeds", Text(std::string(GoodParameters)),
-     Text([] {
+    {"a table row of 100000 speeds", Text(std::string(GoodParameters)), Text([] {
          std::string row = "0";
          for (int i = 0; i < 100000; ++i) row += ",25";
          return row + "\n50,25\n";
@@ -312,7 +323,8 @@ TEST(BadInputs, PipesAndDevicesReadAsMissingWithTheReason) {
         directory.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = /dev/zero\n");
         ModuleSession session(directory);
         ExpectFailSafe(session, "AtsStorage: The file does not exist: /dev/zero");
-        EXPECT_EQ(session.Log().Texts(LogLevelType::Warning), std::vector<std::string>{"AtsStorage: /dev/zero" + notOnDisk});
+        EXPECT_EQ(session.Log().Texts(LogLevelType::Warning),
+                  std::vector<std::string>{"AtsStorage: /dev/zero" + notOnDisk});
     }
 }
 #endif

@@ -77,7 +77,8 @@ TEST(FileLifetime, AnUnreadableFileFailsTheLoadWithTheSystemsReason) {
     directory.Write("stop_pattern.txt", GoodTable);
     chmod(directory.PathOf("stop_pattern.txt").c_str(), 0);
     const std::string expected =
-        "AtsCore: Load: AtsStorage: The file cannot be read: " + directory.PathOf("stop_pattern.txt") + ": Permission denied";
+        "AtsCore: Load: AtsStorage: The file cannot be read: " + directory.PathOf("stop_pattern.txt") +
+        ": Permission denied";
     // In a child process; the superuser reads every file, so there it first becomes nobody.
     auto loadAsUser = [&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);

@@ -86,7 +86,8 @@ TEST(HostScript, AnEventAfterTheLastFrameIsNamed) {
     EXPECT_NO_THROW(CheckEventsWithinFrames(script));
     script.Events.push_back(ParseHostEvent("600:keyup=A1"));
     std::string message = test_support::MessageOf<std::invalid_argument>([&] { CheckEventsWithinFrames(script); });
-    EXPECT_EQ(message, "The event keyup at frame 600 comes after the last frame, 599 (--frames 600 runs frames 0 to 599)");
+    EXPECT_EQ(message,
+              "The event keyup at frame 600 comes after the last frame, 599 (--frames 600 runs frames 0 to 599)");
 }
 
 TEST(HostScript, ACabThatFeedsLineA4AcknowledgesTheWarning) {

@@ -111,8 +111,8 @@ private:
         state.Speed = 35.0f;
         Add([state](Host& host) {
             AtsHandles handles = host.Module.Elapse(state, host.Panel.data(), host.Sound.data());
-            host.Transcript.insert(host.Transcript.end(), {handles.Brake, handles.Power, handles.Reverser,
-                                                           handles.ConstantSpeed});
+            host.Transcript.insert(host.Transcript.end(),
+                                   {handles.Brake, handles.Power, handles.Reverser, handles.ConstantSpeed});
             host.Transcript.insert(host.Transcript.end(), host.Panel.begin(), host.Panel.end());
             host.Transcript.insert(host.Transcript.end(), host.Sound.begin(), host.Sound.end());
         });

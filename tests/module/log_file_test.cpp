@@ -41,7 +41,8 @@ std::vector<std::string> LinesOf(const std::filesystem::path& path) {
 
 std::vector<std::string> Names(const std::filesystem::path& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(test_support::Utf8Of(entry.path().filename()));
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(test_support::Utf8Of(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -64,9 +65,11 @@ TEST(ModuleLogFile, ErrorsOfAFailedLoadAndOfAFaultyFrameLandInTheFile) {
          "Error: AtsCore: Load: AtsStorage: The file does not exist: " +
              test_support::Utf8Of(scratch.Directory() / "missing.txt")},
         // The parameter file does not parse, but its text is read far enough to find the key.
-        {"repeated key", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLong = 3\nLogFilePath = sfats.log\nLONG = 4\n",
+        {"repeated key",
+         "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLong = 3\nLogFilePath = sfats.log\nLONG = 4\n",
          "Error: AtsCore: Load: PluginParameters.txt: The key 'long' occurs more than once in section '[sfats.dll]'."},
-        {"element number that is not one", "[SfAts.dll]\nLogFilePath = sfats.log\nStStopPatternTablePath = stop_pattern.txt\nRedLamp = 1x\n",
+        {"element number that is not one",
+         "[SfAts.dll]\nLogFilePath = sfats.log\nStStopPatternTablePath = stop_pattern.txt\nRedLamp = 1x\n",
          "Error: AtsCore: Load: PluginParameters.txt: The key 'redlamp' in section '[sfats.dll]': The value '1x' is "
          "not a whole number."},
     };
@@ -81,7 +84,8 @@ TEST(ModuleLogFile, ErrorsOfAFailedLoadAndOfAFaultyFrameLandInTheFile) {
     }
 
     // A good configuration at the default level: nothing until a frame goes wrong, then its error at once.
-    scratch.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLogFilePath = sfats.log\n");
+    scratch.Write("PluginParameters.txt",
+                  "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLogFilePath = sfats.log\n");
     m.Load();
     m.SetVehicleSpec({8, 5, 2, 7, 6});
     m.Initialize(0);
@@ -100,8 +104,9 @@ TEST(ModuleLogFile, TheLevelChoosesTheLinesAndWithoutTheKeyNoFileIsWritten) {
     Host host(test_support::Utf8Of(scratch.Path()));
     HostModule& m = host.Module;
 
-    scratch.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
-                                          "LogFilePath = sfats.log\nLogLevel = information\n");
+    scratch.Write("PluginParameters.txt",
+                  "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
+                  "LogFilePath = sfats.log\nLogLevel = information\n");
     m.Load();
     m.SetVehicleSpec({8, 5, 2, 7, 6});
     m.SetSignal(3);
@@ -110,14 +115,16 @@ TEST(ModuleLogFile, TheLevelChoosesTheLinesAndWithoutTheKeyNoFileIsWritten) {
     ASSERT_FALSE(lines.empty());
     // From the reading of the table on: the lines before the parameter file was read are not in it.
     EXPECT_TRUE(lines.front().starts_with("Information: AtsStorage: ReadText: Load: ")) << lines.front();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Information: AtsNamedIoArray: Using default index: PanelTypes.WhiteLamp: 0"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Information: AtsNamedIoArray: Using default index: PanelTypes.WhiteLamp: 0"),
               lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Information: Called: SetSignal()"), lines.end());
     EXPECT_EQ(lines.back(), "Information: Called: Dispose()");
 
     // Without the key: the module directory holds exactly what it held before.
     std::filesystem::remove(scratch.Directory() / "sfats.log");
-    scratch.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = missing.txt\nLogLevel = Information\n");
+    scratch.Write("PluginParameters.txt",
+                  "[SfAts.dll]\nStStopPatternTablePath = missing.txt\nLogLevel = Information\n");
     std::vector<std::string> before = Names(scratch.Directory());
     m.Load();
     m.SetVehicleSpec({8, 5, 2, 7, 6});
@@ -142,8 +149,9 @@ TEST(ModuleLogFile, BrakesAndRefusalsLeaveTheirLineWithTheReason) {
     ScratchModule scratch(ModulePath("SFATS_MODULE"), {});
     const std::filesystem::path log = scratch.Directory() / "sfats.log";
     scratch.Write("stop_pattern.txt", Table);
-    scratch.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
-                                          "LogFilePath = sfats.log\nLogLevel = Information\n");
+    scratch.Write("PluginParameters.txt",
+                  "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
+                  "LogFilePath = sfats.log\nLogLevel = Information\n");
     Host host(test_support::Utf8Of(scratch.Path()));
     HostModule& m = host.Module;
     struct Case {
@@ -153,14 +161,20 @@ TEST(ModuleLogFile, BrakesAndRefusalsLeaveTheirLineWithTheReason) {
         std::string line;  // the one SfAts line of the drive
     };
     const Case cases[] = {
-        {"an unacknowledged warning", {0, 0, 0.0f, 0}, false,
+        {"an unacknowledged warning",
+         {0, 0, 0.0f, 0},
+         false,
          "Information: SfAts: EmergencyBrake: the warning of the Long beacon (type 0) at 0 m was not acknowledged "
          "within 5000 ms; line A4 (panel element 242) was never live during the warning: it may be dead, and then "
          "the S key acknowledges nothing; the reset is B1 while line E4 is live"},
-        {"a reset with line E4 dead", {0, 0, 0.0f, 0}, true,
+        {"a reset with line E4 dead",
+         {0, 0, 0.0f, 0},
+         true,
          "Information: SfAts: ResetRefused: B1 is pressed while line E4 (panel element 241) is dead: the emergency "
          "brake stays on"},
-        {"a beacon type no kind answers to", {7, 0, 0.0f, 0}, false,
+        {"a beacon type no kind answers to",
+         {7, 0, 0.0f, 0},
+         false,
          "Information: SfAts: UnknownBeacon: the beacon type 7 at 0 m matches no beacon kind, so it has no effect "
          "(the kinds answer to 0, 1, 50, 55, 56, 60, 61, 25)"},
     };
@@ -190,8 +204,9 @@ TEST(ModuleLogFile, BrakesAndRefusalsLeaveTheirLineWithTheReason) {
 TEST(ModuleLogFile, TheRedirectionLeavesTheFileOfTheDriveAlone) {
     ScratchModule scratch(ModulePath("SFATS_MODULE"), {});
     scratch.Write("stop_pattern.txt", Table);
-    scratch.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
-                                          "LogFilePath = sfats.log\nLogLevel = Information\n");
+    scratch.Write("PluginParameters.txt",
+                  "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
+                  "LogFilePath = sfats.log\nLogLevel = Information\n");
     const std::string drive = "Information: Called: Dispose()\r\n";
     scratch.Write("sfats.log", drive);
     Host host(test_support::Utf8Of(scratch.Path()));

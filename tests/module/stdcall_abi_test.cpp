@@ -18,15 +18,15 @@ namespace {
 // One call as a host makes it. The assembly below reads and writes these
 // fields at fixed offsets.
 struct HostCall {
-    void* Function;          // 0
-    const uint32_t* Words;   // 4: the arguments, first one first
-    uint32_t Count;          // 8
-    uint32_t Misalign;       // 12: bytes below a 16-byte boundary before the arguments are pushed
-    uint32_t StackBefore;    // 16: esp at the call
-    uint32_t StackAfter;     // 20: esp after the return
-    uint32_t Eax;            // 24
+    void* Function;               // 0
+    const uint32_t* Words;        // 4: the arguments, first one first
+    uint32_t Count;               // 8
+    uint32_t Misalign;            // 12: bytes below a 16-byte boundary before the arguments are pushed
+    uint32_t StackBefore;         // 16: esp at the call
+    uint32_t StackAfter;          // 20: esp after the return
+    uint32_t Eax;                 // 24
     uint32_t Ebx, Esi, Edi, Ebp;  // 28, 32, 36, 40: after the return
-    uint32_t Flags;          // 44: eflags after the return
+    uint32_t Flags;               // 44: eflags after the return
 };
 static_assert(offsetof(HostCall, Flags) == 44);
 
@@ -109,7 +109,8 @@ public:
         std::string where = std::string(name) + " at misalignment " + std::to_string(Misalign) + ": ";
         uint32_t popped = call.StackAfter - call.StackBefore;
         if (popped != 4 * call.Count)
-            Faults.push_back(where + "removed " + std::to_string(popped) + " bytes, not " + std::to_string(4 * call.Count));
+            Faults.push_back(where + "removed " + std::to_string(popped) + " bytes, not " +
+                             std::to_string(4 * call.Count));
         if (call.Ebx != EbxValue || call.Esi != EsiValue || call.Edi != EdiValue || call.Ebp != EbpValue)
             Faults.push_back(where + "a callee-saved register changed");
         if ((call.Flags & DirectionFlag) != 0) Faults.push_back(where + "the direction flag is set");
@@ -176,7 +177,7 @@ void RunSession(AbiHost& host, bool cycleAlignment) {
             next();
         }
     };
-    frames(60, 20.0);  // the start-up
+    frames(60, 20.0);                                                // the start-up
     call("SetBeaconData", {Word(0), Word(0), Word(0.0f), Word(0)});  // long-range: the warning
     frames(5, 20.0);
     call("KeyDown", {Word(0)});  // acknowledged

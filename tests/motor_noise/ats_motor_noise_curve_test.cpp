@@ -64,7 +64,8 @@ TEST(AtsMotorNoiseCurve, TableIndexing) {
 
 TEST(AtsMotorNoiseCurve, ConversionSortsPointsStably) {
     using Points = std::vector<Curve::Point>;
-    AtsMotorNoiseTable table(AtsParser::ParseTable(std::string_view("30, 3, 0.3\n10, 1\n20, 2, 0.2\n5, 0.5\n5.0, 0.7\n")));
+    AtsMotorNoiseTable table(
+        AtsParser::ParseTable(std::string_view("30, 3, 0.3\n10, 1\n20, 2, 0.2\n5, 0.5\n5.0, 0.7\n")));
     ASSERT_EQ(table.Length(), 2);
     EXPECT_EQ(table.Item(0).Pairs(), (Points{{5, 0.5f}, {5, 0.7f}, {10, 1}, {20, 2}, {30, 3}}));
     EXPECT_EQ(table.Item(1).Pairs(), (Points{{20, 0.2f}, {30, 0.3f}}));

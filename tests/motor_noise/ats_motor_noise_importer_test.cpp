@@ -71,8 +71,8 @@ TEST_F(ImporterTest, SoundListTracksInPairOrderSetUpInThatOrder) {
     std::string definition = WriteAsset(Folder);
     Folder.Write("asset/sounds/one.wav", SineWave(100, 8000, 0.1));
     Folder.Write("asset/sounds/zero.wav", SineWave(200, 11025, 0.1));
-    std::string list = Folder.Write("asset/Sound.txt",
-                                    "[Other]\n0 = nothing.wav\n[Motor]\n1 = sounds/one.wav\n0 = sounds/zero.wav\n");
+    std::string list =
+        Folder.Write("asset/Sound.txt", "[Other]\n0 = nothing.wav\n[Motor]\n1 = sounds/one.wav\n0 = sounds/zero.wav\n");
     OpenDevice();
     AtsMotorNoise model = AtsMotorNoiseImporter::LoadAsset(definition, list, "motor");
     ASSERT_EQ(model.MotorTracks().size(), 2u);
@@ -146,7 +146,8 @@ TEST_F(ImporterTest, ErrorsOfTheFilesPropagate) {
     auto definitionWith = [&](const std::string& name, const std::string& text) {
         return Folder.Write("asset/" + name, text);
     };
-    std::string noBrake = definitionWith("NoBrake.txt", "[Power]\nFrequency = power_pitch.csv\nVolume = power_volume.csv\n");
+    std::string noBrake =
+        definitionWith("NoBrake.txt", "[Power]\nFrequency = power_pitch.csv\nVolume = power_volume.csv\n");
     std::string noVolume = definitionWith("NoVolume.txt", "[Power]\nFrequency = power_pitch.csv\n[Brake]\n");
     EXPECT_EQ(MessageOf<KeyNotFoundError>([&] { AtsMotorNoiseImporter::LoadAsset(noBrake); }),
               "NoBrake.txt: The section '[brake]' does not exist.");
@@ -154,12 +155,14 @@ TEST_F(ImporterTest, ErrorsOfTheFilesPropagate) {
               "NoVolume.txt: The key 'volume' does not exist in section '[power]'.");
 
     Folder.Write("asset/empty.csv", "; only a comment\n");
-    std::string empty = definitionWith("Empty.txt", "[Power]\nFrequency = empty.csv\nVolume = power_volume.csv\n"
-                                                    "[Brake]\nFrequency = brake_pitch.csv\nVolume = brake_volume.csv\n");
+    std::string empty = definitionWith("Empty.txt",
+                                       "[Power]\nFrequency = empty.csv\nVolume = power_volume.csv\n"
+                                       "[Brake]\nFrequency = brake_pitch.csv\nVolume = brake_volume.csv\n");
     EXPECT_THROW(AtsMotorNoiseImporter::LoadAsset(empty), InvalidOperationError);
     Folder.Write("asset/word.csv", "0, fast\n");
-    std::string word = definitionWith("Word.txt", "[Power]\nFrequency = word.csv\nVolume = power_volume.csv\n"
-                                                  "[Brake]\nFrequency = brake_pitch.csv\nVolume = brake_volume.csv\n");
+    std::string word = definitionWith("Word.txt",
+                                      "[Power]\nFrequency = word.csv\nVolume = power_volume.csv\n"
+                                      "[Brake]\nFrequency = brake_pitch.csv\nVolume = brake_volume.csv\n");
     EXPECT_THROW(AtsMotorNoiseImporter::LoadAsset(word), FormatError);
 
     OpenDevice();
@@ -186,8 +189,8 @@ TEST_F(ImporterTest, SoundListWithoutAnOpenDeviceIsRefused) {
 
 TEST(AtsMotorNoiseImporterPaths, DirectoryOf) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\a\\b\\c.txt", "C:\\a\\b"}, {"C:\\c.txt", "C:\\"}, {"/a/b.txt", "/a"},
-        {"/b.txt", "/"},                  {"b.txt", ""},          {"a/b\\c.txt", "a/b"},
+        {"C:\\a\\b\\c.txt", "C:\\a\\b"}, {"C:\\c.txt", "C:\\"}, {"/a/b.txt", "/a"}, {"/b.txt", "/"}, {"b.txt", ""},
+        {"a/b\\c.txt", "a/b"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(AtsMotorNoiseImporter::DirectoryOf(path), expected) << path;
 }

@@ -54,7 +54,10 @@ TEST_F(AtsMotorNoiseModelTest, CurvesAreMixedByDirectionAndScaledByVolume) {
         {"positive only", 50, 1.0f, 1.0f, {1.5f, 1.0f}, {0.5f, 0.8f}, {0.25f, 0.6f}},
         {"negative position reads the same x", -50, 1.0f, 1.0f, {1.5f, 1.0f}, {0.5f, 0.8f}, {0.25f, 0.6f}},
         {"negative only", 50, 0.0f, 1.0f, {3.0f, 0.25f}, {1.5f, 0.4f}, {0.75f, 0.0f}},
-        {"a quarter positive", 50, 0.25f, 1.0f,
+        {"a quarter positive",
+         50,
+         0.25f,
+         1.0f,
          {0.25f * 1.5f + 0.75f * 3.0f, 0.25f * 1.0f + 0.75f * 0.25f},
          {0.25f * 0.5f + 0.75f * 1.5f, 0.25f * 0.8f + 0.75f * 0.4f},
          {0.25f * 0.25f + 0.75f * 0.75f, 0.25f * 0.6f}},
@@ -211,9 +214,9 @@ TEST_F(AtsMotorNoiseDeviceTest, CleanupReleasesTracksInOrderThenPrimaryThenDevic
     }
     Log->clear();
     AtsMotorNoise::Cleanup();
-    EXPECT_EQ(*Log, (std::vector<std::string>{"release device buffer 1", "release device buffer 2",
-                                              "release device buffer 3", "release device primary",
-                                              "release device on another thread"}));
+    EXPECT_EQ(*Log,
+              (std::vector<std::string>{"release device buffer 1", "release device buffer 2", "release device buffer 3",
+                                        "release device primary", "release device on another thread"}));
     EXPECT_EQ(AtsMotorNoise::Device(), nullptr);
     EXPECT_EQ(AtsMotorNoise::PrimaryBuffer(), nullptr);
     EXPECT_EQ(AtsMotorNoise::DisposeListLength(), 0u);

@@ -89,12 +89,13 @@ TEST_F(DirectSoundTest, EveryAcceptedWaveEncodingGetsABuffer) {
         const char* name;
         uint16_t tag, channels, bits;
     };
-    const Case cases[] = {{"8-bit mono", 1, 1, 8}, {"16-bit stereo", 1, 2, 16}, {"24-bit mono", 1, 1, 24},
-                          {"float stereo", 3, 2, 32}};
+    const Case cases[] = {
+        {"8-bit mono", 1, 1, 8}, {"16-bit stereo", 1, 2, 16}, {"24-bit mono", 1, 1, 24}, {"float stereo", 3, 2, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> data(c.channels * c.bits / 8 * 1000u, c.bits == 8 ? 128 : 0);
-        auto audio = AudioOf(RiffBuilder().Chunk("fmt ", FormatChunk(c.tag, c.channels, 22050, c.bits)).Chunk("data", data).Bytes());
+        auto audio = AudioOf(
+            RiffBuilder().Chunk("fmt ", FormatChunk(c.tag, c.channels, 22050, c.bits)).Chunk("data", data).Bytes());
         audio->SetupSoundBuffer(AtsMotorNoise::Device());
         audio->Pitch = 1.0f;
         audio->Volume = 1.0f;

@@ -51,9 +51,9 @@ TEST_F(MotorAudioTest, VolumeBecomesHundredthsOfADecibel) {
         bool playing;
     };
     const Case cases[] = {
-        {1.0f, 0, true},           {0.5f, -601, true},        {0.1f, -1992, true},      {2.0f, 0, true},
-        {Infinity, 0, true},       {0.0010001f, -5408, true},    {0.001f, -10000, true},   {0.0f, -10000, false},
-        {-1.0f, -10000, false},    {NaN, -10000, false},      {1e-30f, -10000, true},
+        {1.0f, 0, true},        {0.5f, -601, true},        {0.1f, -1992, true},    {2.0f, 0, true},
+        {Infinity, 0, true},    {0.0010001f, -5408, true}, {0.001f, -10000, true}, {0.0f, -10000, false},
+        {-1.0f, -10000, false}, {NaN, -10000, false},      {1e-30f, -10000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
@@ -74,9 +74,8 @@ TEST_F(MotorAudioTest, PitchBecomesAFrequencyWithinTheDeviceLimits) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {1.0f, 22050},  {2.0f, 44100},       {0.5f, 11025},      {1.1f, 24255},  {0.0f, 1000},
-        {-3.0f, 1000},  {NaN, 1000},         {0.01f, 1000},      {10.0f, 150000}, {1e6f, 150000},
-        {1e30f, 150000}, {Infinity, 150000},
+        {1.0f, 22050}, {2.0f, 44100}, {0.5f, 11025},   {1.1f, 24255},  {0.0f, 1000},    {-3.0f, 1000},
+        {NaN, 1000},   {0.01f, 1000}, {10.0f, 150000}, {1e6f, 150000}, {1e30f, 150000}, {Infinity, 150000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pitch);

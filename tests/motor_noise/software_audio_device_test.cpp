@@ -18,9 +18,8 @@ AudioWaveFormat Format(uint16_t channels, uint32_t rate, uint16_t bits = 16, uin
 std::unique_ptr<platform::AudioBuffer> Buffer(SoftwareAudioDevice& device, const std::vector<float>& samples,
                                               uint16_t channels, uint32_t rate) {
     std::vector<uint8_t> bytes = Pcm16(samples);
-    auto buffer = device.CreateSoundBuffer(
-        AudioBufferDescription{MotorAudio::SecondaryBufferFlags, static_cast<uint32_t>(bytes.size()),
-                               Format(channels, rate)});
+    auto buffer = device.CreateSoundBuffer(AudioBufferDescription{
+        MotorAudio::SecondaryBufferFlags, static_cast<uint32_t>(bytes.size()), Format(channels, rate)});
     EXPECT_TRUE(buffer->Write(0, bytes, platform::AudioLockEntireBuffer));
     return buffer;
 }
@@ -33,7 +32,8 @@ std::vector<float> Sine(double frequency, uint32_t rate, double seconds, float a
 }
 
 std::vector<float> Render(SoftwareAudioDevice& device, double seconds) {
-    std::vector<float> out(static_cast<size_t>(std::lround(seconds * device.OutputSampleRate())) * device.OutputChannels());
+    std::vector<float> out(static_cast<size_t>(std::lround(seconds * device.OutputSampleRate())) *
+                           device.OutputChannels());
     device.Render(out);
     return out;
 }
@@ -182,7 +182,8 @@ TEST(SoftwareAudioDevice, RejectsBuffersItCannotMix) {
         {0, 16, Format(1, 22050, 16, 2)},
         {0, 1, Format(1, 22050)},
     };
-    for (const auto& description : bad) EXPECT_THROW(device.CreateSoundBuffer(description), platform::AudioInterfaceError);
+    for (const auto& description : bad)
+        EXPECT_THROW(device.CreateSoundBuffer(description), platform::AudioInterfaceError);
 }
 
 TEST(SoftwareAudioDevice, DecodesEveryAcceptedEncoding) {
@@ -202,8 +203,8 @@ TEST(SoftwareAudioDevice, DecodesEveryAcceptedEncoding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoftwareAudioDevice device(1000, 1);
-        auto buffer = device.CreateSoundBuffer(
-            {0, static_cast<uint32_t>(c.bytes.size()), Format(1, 1000, c.bits, c.tag)});
+        auto buffer =
+            device.CreateSoundBuffer({0, static_cast<uint32_t>(c.bytes.size()), Format(1, 1000, c.bits, c.tag)});
         buffer->Write(0, c.bytes, platform::AudioLockEntireBuffer);
         buffer->Play(0, platform::AudioPlayLooping);
         EXPECT_NEAR(Render(device, 0.002)[1], c.expected, 1e-6f);

@@ -39,10 +39,18 @@ TEST(CharacterSet, BytesThatDoNotDecodeBecomeReplacementCharacters) {
         {"windows-1252", "\x80\x81\x8A\x9F\xE9", Utf8(u8"€") + r + Utf8(u8"ŠŸé")},
         {"utf-8", "a\xC3\x28\xE2\x82", "a" + r + "(" + r},
         // UTF-16 and UTF-32 skip a whole unit that does not decode, never one byte.
-        {"utf-16", std::string("A\0\x00\xD8" "B\0\n\0", 8), "A" + r + "B\n"},
+        {"utf-16",
+         std::string("A\0\x00\xD8"
+                     "B\0\n\0",
+                     8),
+         "A" + r + "B\n"},
         {"utf-16be", std::string("\0A\xDC\x00\0B", 6), "A" + r + "B"},
         {"unicodeFFFE", std::string("\0A\0B\0", 5), "AB" + r},
-        {"utf-32", std::string("A\0\0\0\xFF\xFF\xFF\x7F" "B\0\0\0", 12), "A" + r + "B"},
+        {"utf-32",
+         std::string("A\0\0\0\xFF\xFF\xFF\x7F"
+                     "B\0\0\0",
+                     12),
+         "A" + r + "B"},
         {"utf-32be", std::string("\0\0\0A\0\0\xD8\0\0\0\0B", 12), "A" + r + "B"},
         // Shift_JIS keeps 0x5C a backslash; a lead byte without its second byte
         // does not swallow the line feed after it.
@@ -56,7 +64,8 @@ TEST(CharacterSet, BytesThatDoNotDecodeBecomeReplacementCharacters) {
         {"iso-2022-jp", "a\x1B$B$\"\x1B(Bb", Utf8(u8"aあb")},
         // ASCII after ESC ( J too; line ends stay line ends in the kanji mode;
         // an unknown escape and a byte beyond 7 bits do not decode.
-        {"iso-2022-jp", "\x1B(J\\~\x1B$B$\"\r\n$\x1B(I\x31\x1BZ\x8A", "\\~" + Utf8(u8"あ") + "\r\n" + r + Utf8(u8"ｱ") + r + Utf8(u8"ﾚ") + r},
+        {"iso-2022-jp", "\x1B(J\\~\x1B$B$\"\r\n$\x1B(I\x31\x1BZ\x8A",
+         "\\~" + Utf8(u8"あ") + "\r\n" + r + Utf8(u8"ｱ") + r + Utf8(u8"ﾚ") + r},
         // JIS X 0212 after ESC $ ( D: one U+FFFD for each two bytes, whose second
         // byte ("#" here) never starts a comment.
         {"iso-2022-jp", "a\x1B$(D\x30\x23\x22\x2F\x1B(B#b", "a" + r + r + "#b"},

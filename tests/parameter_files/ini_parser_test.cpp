@@ -44,8 +44,8 @@ TEST(AtsParser, LineCleaning) {
         {"0 , 1", "0,1"},
         {"a=1, 2", "a=1, 2"},
         {"key=a|b", "key=a"},
-        {Utf8(u8"k=\u3000\u00A0値 x "), Utf8(u8"k=値 x ")},                     // leading white space of all kinds
-        {Utf8(u8"キー\u3000名 = v"), Utf8(u8"キー\u3000名=v")},                   // only tab and space leave the key
+        {Utf8(u8"k=\u3000\u00A0値 x "), Utf8(u8"k=値 x ")},      // leading white space of all kinds
+        {Utf8(u8"キー\u3000名 = v"), Utf8(u8"キー\u3000名=v")},  // only tab and space leave the key
         {Utf8(u8"語\u3000語"), Utf8(u8"語\u3000語")},
     };
     for (const auto& c : cases) {
@@ -138,8 +138,10 @@ TEST(AtsParser, IniRepeatedNamesFailTheParse) {
         {"sections differing in case and blanks", "[Ats]\n[ ats ]\n",
          "f.ini: The section '[ats]' occurs more than once."},
         {"a section repeated later", "[a]\n[]\n[A]\n", "f.ini: The section '[a]' occurs more than once."},
-        {"keys differing in case", "[s]\nKey=1\nkey = 2\n", "f.ini: The key 'key' occurs more than once in section '[s]'."},
-        {"keys before the first header", "k=1\nk=2\n[s]\n", "f.ini: The key 'k' occurs more than once in section '[]'."},
+        {"keys differing in case", "[s]\nKey=1\nkey = 2\n",
+         "f.ini: The key 'key' occurs more than once in section '[s]'."},
+        {"keys before the first header", "k=1\nk=2\n[s]\n",
+         "f.ini: The key 'k' occurs more than once in section '[]'."},
         {"keys after an empty header", "[|]\nk=1\nk=2\n", "f.ini: The key 'k' occurs more than once in section '[]'."},
     };
     for (const auto& c : cases) {
@@ -185,7 +187,7 @@ TEST(AtsParametricBase, FileNameIsTheLastComponent) {
         const char* fileName;
     };
     const std::vector<Case> cases = {
-        {"", ""}, {"a.txt", "a.txt"}, {"C:\\d\\a.txt", "a.txt"}, {"/d/a.txt", "a.txt"}, {"C:a.txt", "a.txt"},
+        {"", ""},      {"a.txt", "a.txt"}, {"C:\\d\\a.txt", "a.txt"}, {"/d/a.txt", "a.txt"}, {"C:a.txt", "a.txt"},
         {"d/e\\", ""},
     };
     for (const auto& c : cases) {

@@ -22,9 +22,12 @@ std::string InUserSettings(std::string_view text) {
     platform::NumberFormat format = platform::UserNumberFormat();
     std::string result;
     for (char c : text) {
-        if (c == '.') result += format.DecimalSeparator;
-        else if (c == ',') result += format.GroupSeparator.empty() ? std::string("?") : format.GroupSeparator;
-        else result += c;
+        if (c == '.')
+            result += format.DecimalSeparator;
+        else if (c == ',')
+            result += format.GroupSeparator.empty() ? std::string("?") : format.GroupSeparator;
+        else
+            result += c;
     }
     return result;
 }
@@ -64,9 +67,9 @@ TEST(AtsNumberSyntax, WholeNumbers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         switch (c.expect) {
-        case Expect::Value: EXPECT_EQ(AtsNumberSyntax::ParseInt32(c.text), c.value); break;
-        case Expect::Format: EXPECT_THROW(AtsNumberSyntax::ParseInt32(c.text), FormatError); break;
-        case Expect::Overflow: EXPECT_THROW(AtsNumberSyntax::ParseInt32(c.text), OverflowError); break;
+            case Expect::Value: EXPECT_EQ(AtsNumberSyntax::ParseInt32(c.text), c.value); break;
+            case Expect::Format: EXPECT_THROW(AtsNumberSyntax::ParseInt32(c.text), FormatError); break;
+            case Expect::Overflow: EXPECT_THROW(AtsNumberSyntax::ParseInt32(c.text), OverflowError); break;
         }
     }
     try {
@@ -131,9 +134,9 @@ TEST(AtsNumberSyntax, FloatingPointNumbers) {
         std::string text = InUserSettings(c.text);
         SCOPED_TRACE(text);
         switch (c.expect) {
-        case Expect::Value: EXPECT_EQ(AtsNumberSyntax::ParseFp64(text), c.value); break;
-        case Expect::Format: EXPECT_THROW(AtsNumberSyntax::ParseFp64(text), FormatError); break;
-        case Expect::Overflow: EXPECT_THROW(AtsNumberSyntax::ParseFp64(text), OverflowError); break;
+            case Expect::Value: EXPECT_EQ(AtsNumberSyntax::ParseFp64(text), c.value); break;
+            case Expect::Format: EXPECT_THROW(AtsNumberSyntax::ParseFp64(text), FormatError); break;
+            case Expect::Overflow: EXPECT_THROW(AtsNumberSyntax::ParseFp64(text), OverflowError); break;
         }
     }
     EXPECT_TRUE(std::signbit(AtsNumberSyntax::ParseFp64("-0")));
@@ -190,14 +193,16 @@ TEST(AtsNumberSyntax, Booleans) {
         bool value;
     };
     const std::vector<Case> cases = {
-        {"True", Expect::Value, true},       {"FALSE", Expect::Value, false},   {"  true\t", Expect::Value, true},
-        {"fAlSe", Expect::Value, false},     {"1", Expect::Format, false},      {"yes", Expect::Format, false},
-        {"", Expect::Format, false},         {"true false", Expect::Format, false},
+        {"True", Expect::Value, true},   {"FALSE", Expect::Value, false},       {"  true\t", Expect::Value, true},
+        {"fAlSe", Expect::Value, false}, {"1", Expect::Format, false},          {"yes", Expect::Format, false},
+        {"", Expect::Format, false},     {"true false", Expect::Format, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        if (c.expect == Expect::Value) EXPECT_EQ(AtsNumberSyntax::ParseBoolean(c.text), c.value);
-        else EXPECT_THROW(AtsNumberSyntax::ParseBoolean(c.text), FormatError);
+        if (c.expect == Expect::Value)
+            EXPECT_EQ(AtsNumberSyntax::ParseBoolean(c.text), c.value);
+        else
+            EXPECT_THROW(AtsNumberSyntax::ParseBoolean(c.text), FormatError);
     }
 }
 

@@ -20,9 +20,15 @@ TEST(PathRules, RootedJoinedAndLastComponent) {
         const char* lastComponent;
     };
     const std::vector<Case> cases = {
-        {"\\dir\\a.txt", true, "a.txt"}, {"/dir/a.txt", true, "a.txt"}, {"C:\\a.txt", true, "a.txt"},
-        {"C:a.txt", true, "a.txt"},      {"a.txt", false, "a.txt"},      {"dir\\a.txt", false, "a.txt"},
-        {"dir/a:b", false, "b"},         {"", false, ""},                {"x", false, "x"},
+        {"\\dir\\a.txt", true, "a.txt"},
+        {"/dir/a.txt", true, "a.txt"},
+        {"C:\\a.txt", true, "a.txt"},
+        {"C:a.txt", true, "a.txt"},
+        {"a.txt", false, "a.txt"},
+        {"dir\\a.txt", false, "a.txt"},
+        {"dir/a:b", false, "b"},
+        {"", false, ""},
+        {"x", false, "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -74,17 +80,12 @@ TEST(PathRules, WindowsRulesOnEverySystem) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"tables/stop.csv", "stop"},
-        {"tables\\stop.csv", "stop"},
-        {"Tables/Stop.CSV", "stop"},
-        {"TABLES\\STOP.CSV", "stop"},
-        {"tables/stop.csv   ", "stop"},          // blanks before a comment stay in the value
-        {"tables/stop.csv. . ", "stop"},
-        {"tables./stop.csv", "stop"},
-        {"tables/./stop.csv", "stop"},
-        {"tables//stop.csv", "stop"},
-        {Utf8(u8"ÄRGER/ÖL.TXT"), "umlaut"},
-        {Utf8(u8"ΩΜΈΓΑ/дом.TXT"), "greek and cyrillic"},
+        {"tables/stop.csv", "stop"},        {"tables\\stop.csv", "stop"},
+        {"Tables/Stop.CSV", "stop"},        {"TABLES\\STOP.CSV", "stop"},
+        {"tables/stop.csv   ", "stop"},  // blanks before a comment stay in the value
+        {"tables/stop.csv. . ", "stop"},    {"tables./stop.csv", "stop"},
+        {"tables/./stop.csv", "stop"},      {"tables//stop.csv", "stop"},
+        {Utf8(u8"ÄRGER/ÖL.TXT"), "umlaut"}, {Utf8(u8"ΩΜΈΓΑ/дом.TXT"), "greek and cyrillic"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
@@ -93,7 +94,8 @@ TEST(PathRules, WindowsRulesOnEverySystem) {
     }
     EXPECT_FALSE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), "Tables/Stop.CSVX")));
     for (const char* folderWithMore : {"tables../stop.csv", "tables /stop.csv", "tables. /stop.csv"})
-        EXPECT_FALSE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), folderWithMore))) << folderWithMore;
+        EXPECT_FALSE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), folderWithMore)))
+            << folderWithMore;
     EXPECT_FALSE(platform::IsExistingFile(platform::JoinPath(folder.Directory(), "Tables")));
 }
 
@@ -102,9 +104,9 @@ TEST(PathRules, WindowsRulesOnEverySystem) {
 // dotless ı, the dotted İ, the final ς and the title-case ǅ as they are.
 TEST(PathRules, LetterCaseAsTheWindowsFileSystemComparesNames) {
     TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
-    const std::vector<std::string> onDisk = {Utf8(u8"ґ.txt"), Utf8(u8"ѣ.txt"), Utf8(u8"ǎ.txt"), Utf8(u8"ạ.txt"),
-                                             Utf8(u8"ա.txt"), Utf8(u8"ı.txt"), Utf8(u8"İ.txt"), Utf8(u8"ς.txt"),
-                                             Utf8(u8"ǆ.txt")};
+    const std::vector<std::string> onDisk = {Utf8(u8"ґ.txt"), Utf8(u8"ѣ.txt"), Utf8(u8"ǎ.txt"),
+                                             Utf8(u8"ạ.txt"), Utf8(u8"ա.txt"), Utf8(u8"ı.txt"),
+                                             Utf8(u8"İ.txt"), Utf8(u8"ς.txt"), Utf8(u8"ǆ.txt")};
     for (const std::string& name : onDisk) folder.Write(name, name);
     struct Case {
         std::string written;

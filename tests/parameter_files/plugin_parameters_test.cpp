@@ -83,8 +83,9 @@ TEST(AtsPluginParameters, GetterErrors) {
     EXPECT_EQ(MessageOf<FormatError>([&] { parameters.GetParameterAsInt32("Real"); }),
               context + "'real' in section '[sfats.dll]': The value '25e-1' is not a whole number.");
     EXPECT_EQ(MessageOf<OverflowError>([&] { parameters.GetParameterAsFp32("Big"); }),
-              context + "'big' in section '[sfats.dll]': The value '1e300' is outside the range of a "
-                        "single-precision number.");
+              context +
+                  "'big' in section '[sfats.dll]': The value '1e300' is outside the range of a "
+                  "single-precision number.");
     EXPECT_EQ(MessageOf<FormatError>([&] { parameters.GetParameterAsFp64("Text", "Other"); }),
               context + "'text' in section '[other]': The value 'elsewhere' is not a number.");
 }
@@ -120,7 +121,8 @@ TEST(AtsPluginParameters, OtherReadErrorsFailTheEnvironment) {
         std::string path = folder.Write("PluginParameters.txt", c.file);
         std::string message = c.message != nullptr ? std::string(c.message)
                                                    : "AtsStorage: The encoding 'no-such' named in the header line is "
-                                                     "not known: " + path;
+                                                     "not known: " +
+                                                         path;
         EXPECT_EQ(MessageOf<AtsError>([] { AtsPluginParameters parameters; }), message);
 
         LogCapture log;
@@ -174,7 +176,8 @@ TEST(AtsPluginParameters, GettersWithDefault) {
 
     // Keys asked for with a default count as read (the checker reports no key of them as unread).
     const auto& requested = parameters.RequestedKeys();
-    auto missing = std::find(requested.begin(), requested.end(), AtsPluginParameters::RequestedKey{"sfats.dll", "missing", {}});
+    auto missing =
+        std::find(requested.begin(), requested.end(), AtsPluginParameters::RequestedKey{"sfats.dll", "missing", {}});
     ASSERT_NE(missing, requested.end());
     // Spelt as first asked for, so that a tool shows the key as the behaviour names it.
     EXPECT_EQ(missing->Spelling, "Missing");

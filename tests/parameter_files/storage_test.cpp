@@ -133,7 +133,8 @@ TEST(AtsStorage, MissingFileIsReportedWithoutReading) {
         // Nothing is read: no Information line; a folder gets a Warning line that says what it is.
         std::vector<std::string> expected;
         if (std::string(name) == "folder")
-            expected.push_back("AtsStorage: " + folder.Directory() + NativeSeparator + name + " is a folder, not a file.");
+            expected.push_back("AtsStorage: " + folder.Directory() + NativeSeparator + name +
+                               " is a folder, not a file.");
         EXPECT_EQ(log.Texts(LogLevelType::Warning), expected);
         for (const auto& line : log.Texts(LogLevelType::Information))
             EXPECT_EQ(line.find("AtsStorage"), std::string::npos) << line;
@@ -156,11 +157,18 @@ TEST(AtsStorage, TextIsReturnedWithItsLineBreaks) {
         {"mixed line breaks kept", "a\r\nb\rc\nd\r\n", "a\r\nb\rc\nd\r\n"},
         {"empty first line is no header", "\nversion 1.0\nx", "\nversion 1.0\nx"},
         {"no final line break", "version 1.0\nlast", "last"},
-        {"invalid UTF-8", "a\xFF" "b\xC3", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
-        {"truncated sequence is one replacement", "\xE3\x81" "z", "\xEF\xBF\xBD" "z"},
+        {"invalid UTF-8",
+         "a\xFF"
+         "b\xC3",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
+        {"truncated sequence is one replacement",
+         "\xE3\x81"
+         "z",
+         "\xEF\xBF\xBD"
+         "z"},
         {"encoded surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"UTF-8 mark wins over the header", "\xEF\xBB\xBFversion 1.0:shift_jis\n\xE8\xA1\xA8",
-         "\xE8\xA1\xA8"},
+        {"UTF-8 mark wins over the header", "\xEF\xBB\xBFversion 1.0:shift_jis\n\xE8\xA1\xA8", "\xE8\xA1\xA8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,8 +244,8 @@ TEST(AtsStorage, ReadsFilesOthersHoldOpen) {
     std::string path = folder.Write("open.txt", "a=1\n");
 #ifdef _WIN32
     std::wstring wide = test_support::PathFromUtf8(path).wstring();
-    HANDLE writer = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE writer = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     EXPECT_EQ(AtsStorage::ReadText("open.txt"), "a=1\n");
     CloseHandle(writer);

@@ -60,7 +60,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
         std::vector<std::string> Lines;  // the SfAts lines, in order
     };
     const Case cases[] = {
-        {"a warning left alone with line A4 dead", "",
+        {"a warning left alone with line A4 dead",
+         "",
          [](FrameDriver& d) {
              AtsCore::SetBeaconData(Beacon(0));
              for (int i = 0; i < 200; ++i) d.Step(50);  // 10 s: one line, not one per braking frame
@@ -68,7 +69,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
          {"SfAts: EmergencyBrake: the warning of the Long beacon (type 0) at 137.4219 m was not acknowledged within "
           "5000 ms; line A4 (panel element 242) was never live during the warning: it may be dead, and then the S "
           "key acknowledges nothing; the reset is B1 while line E4 is live"}},
-        {"S held while line A4 is dead; the line on its moved number", "LineA4 = 100\n",
+        {"S held while line A4 is dead; the line on its moved number",
+         "LineA4 = 100\n",
          [](FrameDriver& d) {
              d.Panel[LineA4] = 1;  // the old number: the module reads element 100
              AtsCore::SetBeaconData(Beacon(0));
@@ -78,7 +80,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
          {"SfAts: EmergencyBrake: the warning of the Long beacon (type 0) at 137.4219 m was not acknowledged within "
           "5000 ms; line A4 (panel element 100) was never live during the warning, so holding S acknowledged "
           "nothing: it may be dead, and then the S key acknowledges nothing; the reset is B1 while line E4 is live"}},
-        {"line A4 live, S never held", "",
+        {"line A4 live, S never held",
+         "",
          [](FrameDriver& d) {
              d.Panel[LineA4] = 1;
              AtsCore::SetBeaconData(Beacon(0));
@@ -86,7 +89,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
          },
          {"SfAts: EmergencyBrake: the warning of the Long beacon (type 0) at 137.4219 m was not acknowledged within "
           "5000 ms; S was not held; the reset is B1 while line E4 is live"}},
-        {"S held only while line A4 was dead", "",
+        {"S held only while line A4 was dead",
+         "",
          [](FrameDriver& d) {
              AtsCore::SetBeaconData(Beacon(0));
              Press(AtsKey::S);
@@ -97,7 +101,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
          },
          {"SfAts: EmergencyBrake: the warning of the Long beacon (type 0) at 137.4219 m was not acknowledged within "
           "5000 ms; S was held, but never while line A4 was live; the reset is B1 while line E4 is live"}},
-        {"acknowledged in time: no line", "",
+        {"acknowledged in time: no line",
+         "",
          [](FrameDriver& d) {
              d.Panel[LineA4] = 1;
              AtsCore::SetBeaconData(Beacon(0));
@@ -106,7 +111,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
              for (int i = 0; i < 120; ++i) d.Step(50);
          },
          {}},
-        {"the warning of a point speed check, reached while moving", "",
+        {"the warning of a point speed check, reached while moving",
+         "",
          [](FrameDriver& d) {
              d.Step(50, 1.0);  // 72 km/h
              AtsCore::SetBeaconData(Beacon(56, 0, 0.0f, 60));
@@ -115,29 +121,35 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
          {"SfAts: EmergencyBrake: the warning of the SpeedLimitByPoint beacon (type 56) at 138.4219 m was not "
           "acknowledged within 5000 ms; line A4 (panel element 242) was never live during the warning: it may be "
           "dead, and then the S key acknowledges nothing; the reset is B1 while line E4 is live"}},
-        {"the stop pattern reached", "",
+        {"the stop pattern reached",
+         "",
          [](FrameDriver& d) {
              d.Step(50, 0.5);  // 36 km/h
              AtsCore::SetBeaconData(Beacon(50, 0, 100.0f));
          },
          {"SfAts: EmergencyBrake: SpeedLimitBySignal beacon (type 50) at 137.9219 m: speed 36 km/h has reached the "
           "stop pattern's 35 km/h at 100 m before the stop point"}},
-        {"below the stop pattern: no line", "",
+        {"below the stop pattern: no line",
+         "",
          [](FrameDriver& d) {
              d.Step(50, 0.5);
              AtsCore::SetBeaconData(Beacon(50, 0, 200.0f));
          },
          {}},
-        {"the immediate speed check reached", "",
+        {"the immediate speed check reached",
+         "",
          [](FrameDriver& d) {
              d.Step(50, 0.5);
              AtsCore::SetBeaconData(Beacon(55, 0, 0.0f, 30));
          },
          {"SfAts: EmergencyBrake: SpeedLimitImmediately beacon (type 55) at 137.9219 m: speed 36 km/h has reached "
           "the limit of 30 km/h"}},
-        {"a short-range beacon", "", [](FrameDriver&) { AtsCore::SetBeaconData(Beacon(1)); },
+        {"a short-range beacon",
+         "",
+         [](FrameDriver&) { AtsCore::SetBeaconData(Beacon(1)); },
          {"SfAts: EmergencyBrake: Short beacon (type 1) at 137.4219 m: the train is stopped at once"}},
-        {"the departure check after its time", "",
+        {"the departure check after its time",
+         "",
          [](FrameDriver& d) {
              AtsCore::SetBeaconData(Beacon(60));
              for (int i = 0; i < 10; ++i) d.Step(50);
@@ -145,7 +157,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
          },
          {"SfAts: EmergencyBrake: IllegalDeparturePrevention beacon (type 61) at 137.4219 m: 500 ms have passed "
           "since the timer start, more than the 300 ms allowed"}},
-        {"reset with line E4 dead: one line per press, however long it is held", "",
+        {"reset with line E4 dead: one line per press, however long it is held",
+         "",
          [](FrameDriver& d) {
              AtsCore::SetBeaconData(Beacon(1));
              d.Step(50);
@@ -158,8 +171,10 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
          },
          {"SfAts: EmergencyBrake: Short beacon (type 1) at 137.4219 m: the train is stopped at once",
           "SfAts: ResetRefused: B1 is pressed while line E4 (panel element 241) is dead: the emergency brake stays on",
-          "SfAts: ResetRefused: B1 is pressed while line E4 (panel element 241) is dead: the emergency brake stays on"}},
-        {"reset with line E4 dead during a warning", "",
+          "SfAts: ResetRefused: B1 is pressed while line E4 (panel element 241) is dead: the emergency brake stays "
+          "on"}},
+        {"reset with line E4 dead during a warning",
+         "",
          [](FrameDriver& d) {
              AtsCore::SetBeaconData(Beacon(0));
              d.Step(50);
@@ -167,7 +182,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
              d.Step(50);
          },
          {"SfAts: ResetRefused: B1 is pressed while line E4 (panel element 241) is dead: the warning stays on"}},
-        {"reset with line E4 live, and B1 with nothing to reset: no refusal", "",
+        {"reset with line E4 live, and B1 with nothing to reset: no refusal",
+         "",
          [](FrameDriver& d) {
              AtsCore::SetBeaconData(Beacon(1));
              d.Panel[LineE4] = 1;
@@ -180,7 +196,8 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
              d.Step(50);
          },
          {"SfAts: EmergencyBrake: Short beacon (type 1) at 137.4219 m: the train is stopped at once"}},
-        {"a reset in the frame the relay picks up: the next brake does not tell of that warning", "",
+        {"a reset in the frame the relay picks up: the next brake does not tell of that warning",
+         "",
          [](FrameDriver& d) {
              d.Panel[LineE4] = 1;
              AtsCore::SetBeaconData(Beacon(0));
@@ -192,7 +209,9 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
              for (int i = 0; i < 5; ++i) d.Step(50);
          },
          {"SfAts: EmergencyBrake: Short beacon (type 1) at 137.4219 m: the train is stopped at once"}},
-        {"a beacon type no kind answers to", "Long = 3\n", [](FrameDriver&) { AtsCore::SetBeaconData(Beacon(0, 0, 0.0f, 0)); },
+        {"a beacon type no kind answers to",
+         "Long = 3\n",
+         [](FrameDriver&) { AtsCore::SetBeaconData(Beacon(0, 0, 0.0f, 0)); },
          {"SfAts: UnknownBeacon: the beacon type 0 at 137.4219 m matches no beacon kind, so it has no effect (the "
           "kinds answer to 3, 1, 50, 55, 56, 60, 61, 25)"}},
     };

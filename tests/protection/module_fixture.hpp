@@ -29,8 +29,8 @@ public:
     // parameters: the text of PluginParameters.txt, or none for no file at all.
     // WithModule copies the built module (SFATS_MODULE) in; FilesOnly serves
     // in-process tests that point AtsModule at ModulePath.
-    explicit ModuleDirectory(const std::optional<std::string>& parameters,
-                             const std::string& table = StopPatternTable, Contents contents = Contents::WithModule) {
+    explicit ModuleDirectory(const std::optional<std::string>& parameters, const std::string& table = StopPatternTable,
+                             Contents contents = Contents::WithModule) {
         if (contents == Contents::WithModule) {
             std::string source = test_support::EnvironmentValue("SFATS_MODULE");
             if (source.empty()) throw std::runtime_error("SFATS_MODULE is not set");

@@ -175,10 +175,10 @@ void RunScenario(const Scenario& scenario) {
                     state.Time += step.Dt;
                     state.Location += step.Dx;
                     AtsHandles handles = module.Elapse(state, panel.data(), sound.data());
-                    std::string actual = Describe(handles.Brake, handles.Power, handles.Reverser,
-                                                  handles.ConstantSpeed, Lamps(panel, at), Sounds(sound, at));
-                    std::string expected = Describe(step.Expect.Brake, step.Expect.Power, 1, 0, step.Lamps,
-                                                    step.Sounds);
+                    std::string actual = Describe(handles.Brake, handles.Power, handles.Reverser, handles.ConstantSpeed,
+                                                  Lamps(panel, at), Sounds(sound, at));
+                    std::string expected =
+                        Describe(step.Expect.Brake, step.Expect.Power, 1, 0, step.Lamps, step.Sounds);
                     if (actual != expected) {
                         ADD_FAILURE() << "frame " << frame << ": expected " << expected << ", got " << actual;
                         return;
@@ -215,13 +215,13 @@ TEST(SfAtsModule, WarningStartUpAndStops) {
          "---"},
         {"unacknowledged warning: emergency brake at 5000 ms until reset with line E4",
          {Skip(), F(1, 1000, 0, Driver, "W", ""), B(0), F(5, 1000, 0, Driver, "R", "BC"),
-          F(1, 1000, 0, Emergency, "R", "BC"), A4(1), Down(AtsKey::S), F(1, 1000, 0, Emergency, "R", "BC"), Up(AtsKey::S),
-          Down(AtsKey::B1), F(1, 1000, 0, Emergency, "R", "BC"), E4(-1), F(1, 1000, 0, Driver, "W", "C"), Up(AtsKey::B1),
-          Down(AtsKey::A1), F(1, 1000, 0, Driver, "W", "")},
+          F(1, 1000, 0, Emergency, "R", "BC"), A4(1), Down(AtsKey::S), F(1, 1000, 0, Emergency, "R", "BC"),
+          Up(AtsKey::S), Down(AtsKey::B1), F(1, 1000, 0, Emergency, "R", "BC"), E4(-1), F(1, 1000, 0, Driver, "W", "C"),
+          Up(AtsKey::B1), Down(AtsKey::A1), F(1, 1000, 0, Driver, "W", "")},
          "-LRLRLRLRL-"},
         {"start-up: all-off first frame, 2000 ms of bell and red lamp, chime until stopped",
-         {F(1, 100, 0, Driver, "", ""), F(20, 100, 0, Driver, "R", "BC"), F(1, 100, 0, Driver, "W", "C"), Down(AtsKey::A1),
-          F(1, 100, 0, Driver, "W", "")},
+         {F(1, 100, 0, Driver, "", ""), F(20, 100, 0, Driver, "R", "BC"), F(1, 100, 0, Driver, "W", "C"),
+          Down(AtsKey::A1), F(1, 100, 0, Driver, "W", "")},
          "---L--R--L--R--L--R--L-"},
         {"initialisation mode outside 200 to 299 keeps the start-up",
          {B(25, 0, 0, 150), B(25, 0, 0, 300), B(25, 0, 0, -250), B(25, 0, 0, 2000), F(1, 100, 0, Driver, "", ""),
@@ -289,8 +289,8 @@ TEST(SfAtsModule, SpeedChecksCountReachingTheLimit) {
 TEST(SfAtsModule, DepartureAndStopPattern) {
     const std::vector<Scenario> scenarios = {
         {"departure prevention: stop once more time has passed than the check allows",
-         {Skip(), F(1, 100, 0, Driver, "W", ""), B(60), F(5, 100, 0, Driver, "W", ""), B(61, 0, 0, 500),
-          B(61, 1, 0, 0), F(1, 100, 0, Driver, "W", ""), B(61, 0, 0, 599), F(1, 100, 0, Emergency, "R", "BC")},
+         {Skip(), F(1, 100, 0, Driver, "W", ""), B(60), F(5, 100, 0, Driver, "W", ""), B(61, 0, 0, 500), B(61, 1, 0, 0),
+          F(1, 100, 0, Driver, "W", ""), B(61, 0, 0, 599), F(1, 100, 0, Emergency, "R", "BC")},
          "--------"},
         {"departure prevention restarts at a second timer start",
          {Skip(), F(1, 100, 0, Driver, "W", ""), B(60), F(5, 100, 0, Driver, "W", ""), B(60),
@@ -305,12 +305,11 @@ TEST(SfAtsModule, DepartureAndStopPattern) {
          "-----"},
         {"stop pattern: allowed 35 km/h at 100 m, the train at 35 km/h stops",
          {Skip(), F(1, 100, 35.0 / 36.0, Driver, "W", ""), F(1, 67, 35.0 / 3600.0 * 67, Driver, "W", ""),
-          B(50, 0, 100.0f),
-          F(1, 100, 35.0 / 36.0, Emergency, "R", "BC")},
+          B(50, 0, 100.0f), F(1, 100, 35.0 / 36.0, Emergency, "R", "BC")},
          "---"},
         {"stop pattern: beyond the table the last point allows 50 km/h",
-         {Skip(), F(2, 100, 49.0 / 36.0, Driver, "W", ""), B(50, 0, 500.0f),
-          F(1, 100, 49.0 / 36.0, Driver, "W", ""), B(50, 0, 0.0f), F(1, 100, 49.0 / 36.0, Emergency, "R", "BC")},
+         {Skip(), F(2, 100, 49.0 / 36.0, Driver, "W", ""), B(50, 0, 500.0f), F(1, 100, 49.0 / 36.0, Driver, "W", ""),
+          B(50, 0, 0.0f), F(1, 100, 49.0 / 36.0, Emergency, "R", "BC")},
          "----"},
     };
     for (const Scenario& scenario : scenarios) RunScenario(scenario);
@@ -320,8 +319,8 @@ TEST(SfAtsModule, ParameterFileMovesElementsAndBeacons) {
     const std::vector<Scenario> scenarios = {
         {"moved panel, sound and beacon numbers",
          {Skip(), F(1, 100, 0, Driver, "W", ""), B(0), F(1, 100, 0, Driver, "W", ""), B(7),
-          F(3, 100, 0, Driver, "R", "BC"), A4(1), Down(AtsKey::S), F(1, 100, 0, Driver, "", "C"), Up(AtsKey::S), Down(AtsKey::A1),
-          F(1, 100, 0, Driver, "W", "")},
+          F(3, 100, 0, Driver, "R", "BC"), A4(1), Down(AtsKey::S), F(1, 100, 0, Driver, "", "C"), Up(AtsKey::S),
+          Down(AtsKey::A1), F(1, 100, 0, Driver, "W", "")},
          "----L--",
          "WhiteLamp = 11\nredlamp=10\nLineE4 = 101\nLineA4 = 100\nBell = 5\nChime = 6\nChimeLeft = 30\n"
          "ChimeRight = 31\nLong = 7\n",
@@ -420,8 +419,9 @@ TEST(SfAtsModule, FailSafeFramesStopTheSoundsAndShowTheFault) {
     };
     const Case cases[] = {
         {"a frame without arrays while the bell and chime ring", "", true},
-        {"the same with moved elements", "WhiteLamp = 11\nRedLamp = 10\nBell = 5\nChime = 6\nChimeLeft = 30\nChimeRight = 31\n",
-         true, Elements{11, 10, 241, 242, 5, 6, 30, 31}},
+        {"the same with moved elements",
+         "WhiteLamp = 11\nRedLamp = 10\nBell = 5\nChime = 6\nChimeLeft = 30\nChimeRight = 31\n", true,
+         Elements{11, 10, 241, 242, 5, 6, 30, 31}},
         {"Load fails at a beacon number after the elements were named", "Long = first\n", false},
     };
     for (const Case& c : cases) {
@@ -444,8 +444,9 @@ TEST(SfAtsModule, FailSafeFramesStopTheSoundsAndShowTheFault) {
             // The start-up: bell, chime and red lamp on.
             frame(23);
             AtsHandles ringing = frame(171);
-            ASSERT_EQ(Describe(ringing.Brake, ringing.Power, ringing.Reverser, 0, Lamps(panel, c.At), Sounds(sound, c.At)),
-                      Describe(0, DriverPower, 1, 0, "R", "BC"));
+            ASSERT_EQ(
+                Describe(ringing.Brake, ringing.Power, ringing.Reverser, 0, Lamps(panel, c.At), Sounds(sound, c.At)),
+                Describe(0, DriverPower, 1, 0, "R", "BC"));
             state.Time += 57;
             module.Elapse(state, nullptr, nullptr);  // the fault
         }

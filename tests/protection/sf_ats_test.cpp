@@ -106,8 +106,7 @@ TEST(SfAts, AwakeNamesElementsAndBeaconsWithDefaults) {
         EXPECT_EQ(map[i].BeaconTypeIndex, BeaconTypes::Constants[i].Value);
         EXPECT_EQ(map[i].BeaconIndex, BeaconTypes::Constants[i].Value);
     }
-    EXPECT_EQ(Behaviour().StLogic.StopPattern.Table(),
-              (Pattern::TableType{{{0, 0}, {50, 25}, {100, 35}, {200, 50}}}));
+    EXPECT_EQ(Behaviour().StLogic.StopPattern.Table(), (Pattern::TableType{{{0, 0}, {50, 25}, {100, 35}, {200, 50}}}));
 }
 
 TEST(SfAts, ParametersMoveElementsAndBeacons) {
@@ -132,7 +131,8 @@ namespace {
 // A behaviour of higher priority than the protection that registers one name
 // in each array: a panel element and a sound element, or a name of the
 // protection's own on a number of its choice.
-template <int Panel, int Sound, bool TakeName> struct ElementTaker : AtsBehaviourBase {
+template <int Panel, int Sound, bool TakeName>
+struct ElementTaker : AtsBehaviourBase {
     static constexpr int32_t Priority = 1;
     void Awake(AtsSimulationEnvironment& environment) override {
         environment.PanelOperations.Add(TakeName ? "RedLamp" : "CabLamp", Panel);
@@ -301,33 +301,61 @@ TEST(SfAts, LoadFailsOnUnusableSettings) {
         std::vector<std::string> MessageParts;
     };
     const Case cases[] = {
-        {"no parameter file: the stop-pattern path is required", std::nullopt, "0,0\n",
+        {"no parameter file: the stop-pattern path is required",
+         std::nullopt,
+         "0,0\n",
          {"AtsCore: Load: PluginParameters.txt", "sfats.dll"}},
-        {"no stop-pattern path", std::string("[SfAts.dll]\nLong = 3\n"), "0,0\n",
+        {"no stop-pattern path",
+         std::string("[SfAts.dll]\nLong = 3\n"),
+         "0,0\n",
          {"AtsCore: Load: PluginParameters.txt", "ststoppatterntablepath"}},
-        {"missing table file", ParameterFile("", "missing.txt"),
-         "0,0\n", {"AtsCore: Load: AtsStorage: The file does not exist: ", "missing.txt"}},
-        {"beacon number not a whole number", ParameterFile("Short = 1.5\n"), "0,0\n",
+        {"missing table file",
+         ParameterFile("", "missing.txt"),
+         "0,0\n",
+         {"AtsCore: Load: AtsStorage: The file does not exist: ", "missing.txt"}},
+        {"beacon number not a whole number",
+         ParameterFile("Short = 1.5\n"),
+         "0,0\n",
          {"AtsCore: Load: PluginParameters.txt", "'short'", "'1.5'"}},
-        {"beacon number beyond 32 bits", ParameterFile("Long = 4294967296\n"), "0,0\n",
+        {"beacon number beyond 32 bits",
+         ParameterFile("Long = 4294967296\n"),
+         "0,0\n",
          {"AtsCore: Load: PluginParameters.txt", "'long'", "'4294967296'"}},
-        {"element number not a whole number", ParameterFile("Bell = two\n"), "0,0\n",
+        {"element number not a whole number",
+         ParameterFile("Bell = two\n"),
+         "0,0\n",
          {"AtsCore: Load: PluginParameters.txt", "'bell'", "'two'"}},
-        {"element number outside the array", ParameterFile("RedLamp = 256\n"), "0,0\n",
+        {"element number outside the array",
+         ParameterFile("RedLamp = 256\n"),
+         "0,0\n",
          {"AtsCore: Load: SfAts: The element number of PanelTypes.RedLamp is out of range (0 to 255): 256"}},
-        {"negative element number", ParameterFile("ChimeRight = -1\n"), "0,0\n",
+        {"negative element number",
+         ParameterFile("ChimeRight = -1\n"),
+         "0,0\n",
          {"AtsCore: Load: SfAts: The element number of SoundTypes.ChimeRight is out of range (0 to 255): -1"}},
-        {"speed that is not a number", ParameterFile(""), "0,0\n50,fast\n",
+        {"speed that is not a number",
+         ParameterFile(""),
+         "0,0\n50,fast\n",
          {"Pattern: stop_pattern.txt: Row 50, track 0", "'fast'"}},
-        {"distance that is not a number", ParameterFile(""), "0,0\nfar,25\n",
+        {"distance that is not a number",
+         ParameterFile(""),
+         "0,0\nfar,25\n",
          {"Pattern: stop_pattern.txt: Row far", "'far'"}},
-        {"not-a-number speed", ParameterFile(""), "0,0\n50,NaN\n",
+        {"not-a-number speed",
+         ParameterFile(""),
+         "0,0\n50,NaN\n",
          {"Pattern: stop_pattern.txt: Row 50, track 0", "'NaN'"}},
-        {"a later track is converted too", ParameterFile(""), "0,0,0\n50,25,x\n",
+        {"a later track is converted too",
+         ParameterFile(""),
+         "0,0,0\n50,25,x\n",
          {"Pattern: stop_pattern.txt: Row 50, track 1", "'x'"}},
-        {"no speed column", ParameterFile(""), "0\n50\n",
+        {"no speed column",
+         ParameterFile(""),
+         "0\n50\n",
          {"AtsCore: Load: Pattern: stop_pattern.txt: The table has no speed column."}},
-        {"track 0 without points", ParameterFile(""), "0,,0\n50,,25\n",
+        {"track 0 without points",
+         ParameterFile(""),
+         "0,,0\n50,,25\n",
          {"AtsCore: Load: Pattern: stop_pattern.txt: Track 0 has no points."}},
     };
     for (const Case& c : cases) {

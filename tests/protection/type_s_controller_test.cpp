@@ -74,7 +74,10 @@ TEST(TypeSController, ScriptedFrames) {
     const std::string runImmediately = "TypeSController: Called: RunImmediately()";
     const std::vector<Script> scripts = {
         {"start-up: all-off first frame, 2000 ms window, chime latched until stopped",
-         {{1, 100, "", "", ""}, {19, 100, "", "", "BCR"}, {1, 100, "", "", "CW"}, {1, 100, "", "W", "W"},
+         {{1, 100, "", "", ""},
+          {19, 100, "", "", "BCR"},
+          {1, 100, "", "", "CW"},
+          {1, 100, "", "W", "W"},
           {1, 100, "", "", "W"}},
          {}},
         {"chime stop inside the start-up window lasts one frame",
@@ -89,9 +92,7 @@ TEST(TypeSController, ScriptedFrames) {
         {"skip before the first frame: no all-off frame, no start-up",
          {{1, 100, "K", "", "W"}, {1, 100, "", "", "W"}},
          {}},
-        {"skip after the first frame ends the start-up window",
-         {{1, 100, "", "", ""}, {1, 100, "K", "", "W"}},
-         {}},
+        {"skip after the first frame ends the start-up window", {{1, 100, "", "", ""}, {1, 100, "K", "", "W"}}, {}},
         {"acknowledged warning, then chime stop",
          {{1, 100, "K", "", "W"},
           {1, 100, "S", "", "BCR"},

@@ -35,10 +35,14 @@ std::string Strokes(FrameDriver& driver, ContinuousWarningChime& chime, const st
         chime.Update();
         EXPECT_EQ(driver.Sound[1], chime.Enabled ? Sound::PlayLooping : Sound::Stop) << "frame " << i;
         int32_t left = driver.Sound[21], right = driver.Sound[22];
-        if (left == Sound::Play && right == Sound::Continue) strokes += 'L';
-        else if (right == Sound::Play && left == Sound::Continue) strokes += 'R';
-        else if (left == Sound::Continue && right == Sound::Continue) strokes += '-';
-        else strokes += '?';
+        if (left == Sound::Play && right == Sound::Continue)
+            strokes += 'L';
+        else if (right == Sound::Play && left == Sound::Continue)
+            strokes += 'R';
+        else if (left == Sound::Continue && right == Sound::Continue)
+            strokes += '-';
+        else
+            strokes += '?';
     }
     return strokes;
 }
@@ -57,7 +61,9 @@ TEST(ContinuousWarningChime, StrokesAlternateAfterMoreThan250Ms) {
         {"251 ms frames: every frame, remainder dropped", std::vector<int32_t>(4, 251), "1111", "LRLR"},
         {"exactly 250 ms: no stroke until more has gathered", {250, 1, 250}, "111", "-L-"},
         {"disabled: no stroke, time kept; no restart and no return to the left",
-         {200, 100, 100, 60, 100, 251}, "100101", "---L-R"},
+         {200, 100, 100, 60, 100, 251},
+         "100101",
+         "---L-R"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -13,11 +13,11 @@ TEST(CallKinds, AreTheHostsOrdinalsFrom1To16AndEndIs0) {
         uint8_t ordinal;
         std::string_view name;
     };
-    const Case cases[] = {{0, "End"},          {1, "Load"},          {2, "Dispose"},   {3, "GetPluginVersion"},
-                          {4, "SetVehicleSpec"}, {5, "Initialize"},    {6, "Elapse"},    {7, "SetPower"},
-                          {8, "SetBrake"},      {9, "SetReverser"},   {10, "KeyDown"},  {11, "KeyUp"},
-                          {12, "HornBlow"},     {13, "DoorOpen"},     {14, "DoorClose"}, {15, "SetSignal"},
-                          {16, "SetBeaconData"}};
+    const Case cases[] = {
+        {0, "End"},        {1, "Load"},          {2, "Dispose"},   {3, "GetPluginVersion"}, {4, "SetVehicleSpec"},
+        {5, "Initialize"}, {6, "Elapse"},        {7, "SetPower"},  {8, "SetBrake"},         {9, "SetReverser"},
+        {10, "KeyDown"},   {11, "KeyUp"},        {12, "HornBlow"}, {13, "DoorOpen"},        {14, "DoorClose"},
+        {15, "SetSignal"}, {16, "SetBeaconData"}};
     for (const Case& c : cases) EXPECT_EQ(recording::CallName(c.ordinal), c.name) << "ordinal " << int(c.ordinal);
     EXPECT_EQ(recording::LastCallKind, 16);
     EXPECT_EQ(recording::CallName(17), "");

@@ -49,8 +49,10 @@ struct VehicleFolder {
         fs::copy_file(Env("SFATS_RECORDER_MODULE"), Folder.Path(RecorderName()));
         fs::copy_file(module, Folder.Path("SfAts.dll"));
         fs::copy_file(moduleFolder / "stop_pattern.txt", Folder.Path("stop_pattern.txt"));
-        if (parameters.empty()) fs::copy_file(moduleFolder / "PluginParameters.txt", Folder.Path("PluginParameters.txt"));
-        else Folder.Write("PluginParameters.txt", parameters);
+        if (parameters.empty())
+            fs::copy_file(moduleFolder / "PluginParameters.txt", Folder.Path("PluginParameters.txt"));
+        else
+            Folder.Write("PluginParameters.txt", parameters);
         if (!recorderText.empty()) Folder.Write("Recorder.txt", recorderText);
     }
     static std::string RecorderName() { return fs::path(Env("SFATS_RECORDER_MODULE")).filename().string(); }
@@ -171,12 +173,12 @@ TEST(Recorder, ForwardsEveryCallUnchangedAndRecordsWhatTheHostAndTheModuleDid) {
     std::vector<CallKind> kinds;
     for (const auto& call : calls)
         if (call.Kind != CallKind::Elapse) kinds.push_back(call.Kind);
-    std::vector<CallKind> expected = {CallKind::Load,        CallKind::GetPluginVersion, CallKind::SetVehicleSpec,
-                                      CallKind::Initialize,  CallKind::SetReverser,      CallKind::SetPower,
-                                      CallKind::SetBeaconData, CallKind::KeyDown,        CallKind::KeyUp,
-                                      CallKind::KeyDown,     CallKind::KeyUp,            CallKind::HornBlow,
-                                      CallKind::DoorOpen,    CallKind::DoorClose,        CallKind::SetSignal,
-                                      CallKind::SetBrake,    CallKind::SetBeaconData,    CallKind::Dispose};
+    std::vector<CallKind> expected = {
+        CallKind::Load,          CallKind::GetPluginVersion, CallKind::SetVehicleSpec, CallKind::Initialize,
+        CallKind::SetReverser,   CallKind::SetPower,         CallKind::SetBeaconData,  CallKind::KeyDown,
+        CallKind::KeyUp,         CallKind::KeyDown,          CallKind::KeyUp,          CallKind::HornBlow,
+        CallKind::DoorOpen,      CallKind::DoorClose,        CallKind::SetSignal,      CallKind::SetBrake,
+        CallKind::SetBeaconData, CallKind::Dispose};
     EXPECT_EQ(kinds, expected);
 
     size_t frame = 0;
@@ -224,7 +226,8 @@ TEST(Recorder, ForwardsEveryCallUnchangedAndRecordsWhatTheHostAndTheModuleDid) {
 }
 
 TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
-    VehicleFolder vehicle("Module = SfAts.dll   ; beside the recorder\nRecording = drives\\first drive.sfrec   ; a folder of drives\n");
+    VehicleFolder vehicle(
+        "Module = SfAts.dll   ; beside the recorder\nRecording = drives\\first drive.sfrec   ; a folder of drives\n");
     fs::create_directories(vehicle.Folder.Root() / "drives");
     std::vector<FrameSeen> seen;
     {
@@ -290,8 +293,9 @@ TEST(Recorder, ReplayFindsNoDifferenceUntilABeaconNumberMoves) {
         starts += event.Text.rfind("difference from the recording starts: ", 0) == 0 ||
                   event.Text.rfind("difference from the recording in this frame only: ", 0) == 0;
         lampChanges += event.Text.rfind("white lamp ", 0) == 0 || event.Text.rfind("red lamp ", 0) == 0;
-        toldFirst = toldFirst || (event.Text == "difference from the recording starts: panel element 0 (WhiteLamp): "
-                                                "0 recorded, 1 now" &&
+        toldFirst = toldFirst || (event.Text ==
+                                      "difference from the recording starts: panel element 0 (WhiteLamp): "
+                                      "0 recorded, 1 now" &&
                                   event.TimeMs == differs.First->TimeMs);
     }
     EXPECT_TRUE(toldFirst);
@@ -354,8 +358,9 @@ TEST(Recorder, ReplayWithAConfigurationFolderDrivesACopyOfTheModuleInACopyOfIt) 
         Drive(host);
     }
     TemporaryFolder configuration, out;
-    configuration.Write("PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLong = 7\n"
-                                                "WhiteLamp = 10\n");
+    configuration.Write("PluginParameters.txt",
+                        "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\nLong = 7\n"
+                        "WhiteLamp = 10\n");
     configuration.Write("stop_pattern.txt", "0,0\n100,100\n");
     simulator::ReplaySettings settings;
     settings.Recording = test_support::PathFromUtf8(vehicle.Recording());
@@ -410,7 +415,8 @@ TEST(Recorder, AMissingModuleIsReportedAndEveryFrameBrakesWithTheDriversReverser
     }
 #ifndef _WIN32
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("Cannot load the module " + vehicle.Folder.Path("NotThere.dll")), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Cannot load the module " + vehicle.Folder.Path("NotThere.dll")), std::string::npos)
+        << errors;
     EXPECT_NE(errors.find("Every frame applies the emergency brake."), std::string::npos) << errors;
 #endif
     // The calls are still recorded, and a replay says which module is missing.
@@ -526,8 +532,8 @@ TEST(Recorder, StopsAtItsSizeLimitAndSaysSoAtTheEnd) {
     simulator::ReplayResult result = Replay(vehicle.Recording(), "", out);
     EXPECT_FALSE(result.First);
     ASSERT_EQ(result.Notes.size(), 1u);
-    EXPECT_EQ(result.Notes[0], "the recording stops after frame " + std::to_string(frames) +
-                                   ": it reached the recorder's size limit");
+    EXPECT_EQ(result.Notes[0],
+              "the recording stops after frame " + std::to_string(frames) + ": it reached the recorder's size limit");
 }
 
 // Degenerate host data replays without signed overflow (the sanitizer build
@@ -595,7 +601,9 @@ TEST(RecordingReader, RejectsDamagedAndNewerRecordingsWithAClearError) {
         bytes[at] = byte;
         return bytes;
     };
-    auto flipped = [&](const std::string& bytes, size_t at) { return with(bytes, at, static_cast<char>(bytes[at] ^ 0x04)); };
+    auto flipped = [&](const std::string& bytes, size_t at) {
+        return with(bytes, at, static_cast<char>(bytes[at] ^ 0x04));
+    };
     struct Case {
         const char* name;
         std::string bytes;
@@ -612,8 +620,8 @@ TEST(RecordingReader, RejectsDamagedAndNewerRecordingsWithAClearError) {
          "a chunk's checksum does not match its bytes, and more of the file follows"},
         {"an impossible chunk size before a valid chunk", with(twoChunks, headerSize + 3, static_cast<char>(0x7F)),
          "a chunk's size"},
-        {"an empty chunk before a valid chunk", with(with(with(with(twoChunks, headerSize, 0), headerSize + 1, 0),
-                                                         headerSize + 2, 0), headerSize + 3, 0),
+        {"an empty chunk before a valid chunk",
+         with(with(with(with(twoChunks, headerSize, 0), headerSize + 1, 0), headerSize + 2, 0), headerSize + 3, 0),
          "a chunk's size 0 is impossible, and more of the file follows"},
     };
     for (const Case& c : cases) {
@@ -628,13 +636,14 @@ TEST(RecordingReader, RejectsDamagedAndNewerRecordingsWithAClearError) {
     struct EndCase {
         const char* name;
         std::string bytes;
-        size_t calls;         // read before the damage
-        std::string damage;   // a part of DamagedEnd
+        size_t calls;        // read before the damage
+        std::string damage;  // a part of DamagedEnd
     };
     const std::vector<EndCase> endCases = {
         {"cut inside the only chunk", good.substr(0, good.size() - 37), 0, "(it was cut short)"},
         {"cut inside the only chunk's header", good.substr(0, headerSize + 5), 0, "inside a chunk's header"},
-        {"cut inside the last chunk", twoChunks.substr(0, twoChunks.size() - 37), calls, "the file ends inside a chunk"},
+        {"cut inside the last chunk", twoChunks.substr(0, twoChunks.size() - 37), calls,
+         "the file ends inside a chunk"},
         {"a flipped bit in the last chunk", flipped(twoChunks, twoChunks.size() - 50), calls,
          "a chunk's checksum does not match its bytes"},
         {"an impossible size in a chunk's header at the end", good + std::string("\xFF\xFF\xFF\x7F\0\0\0\0", 8), calls,
@@ -668,8 +677,8 @@ TEST(Replay, DamageInTheLastChunkEndsTheReplayWithANoteAndDamageBeforeIsAnError)
     const std::string twoChunks = good + good.substr(16 + bodySize + 4);
     TemporaryFolder out;
 
-    simulator::ReplayResult cut =
-        Replay(vehicle.Folder.Write("cut.sfrec", twoChunks.substr(0, twoChunks.size() - 37)), vehicle.Folder.Path("SfAts.dll"), out);
+    simulator::ReplayResult cut = Replay(vehicle.Folder.Write("cut.sfrec", twoChunks.substr(0, twoChunks.size() - 37)),
+                                         vehicle.Folder.Path("SfAts.dll"), out);
     EXPECT_FALSE(cut.First.has_value()) << "every frame before the damage is equal";
     EXPECT_GT(cut.Frames, 0u);
     ASSERT_EQ(cut.Notes.size(), 1u);

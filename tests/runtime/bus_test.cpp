@@ -74,8 +74,8 @@ TEST(AtsBus, EmptyTextIsNotNoText) {
 
 TEST(AtsBus, RedeclarationReturnsFalseAndTouchesNothing) {
     const std::vector<std::pair<const char*, Declare>> declarations = {
-        {"boolean", AddBoolean}, {"int32", AddInt32},           {"fp64", AddFp64},
-        {"text", AddString},     {"empty text", AddEmptyString}, {"no text", AddNoString},
+        {"boolean", AddBoolean},        {"int32", AddInt32},      {"fp64", AddFp64}, {"text", AddString},
+        {"empty text", AddEmptyString}, {"no text", AddNoString},
     };
     for (const auto& [firstName, first] : declarations) {
         for (const auto& [againName, again] : declarations) {
@@ -123,8 +123,7 @@ TEST(AtsBus, MissingKeyRaisesKeyNotFound) {
         AtsBus bus;
         bus.AddFp64("Speed", 1.0);
         const AtsBus& constBus = bus;
-        for (auto lookup : {std::function<void()>([&] { bus.Item(c.key); }),
-                            std::function<void()>([&] { bus[c.key]; }),
+        for (auto lookup : {std::function<void()>([&] { bus.Item(c.key); }), std::function<void()>([&] { bus[c.key]; }),
                             std::function<void()>([&] { constBus.Item(c.key); })}) {
             try {
                 lookup();

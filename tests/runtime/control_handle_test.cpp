@@ -24,8 +24,7 @@ TEST(AtsControlHandle, TheEmergencyBrakeSaturatesForDegenerateNotchCounts) {
         int32_t brakeNotches, emergency;
     };
     // Notch counts are stored unchecked; the emergency brake never wraps and is at least notch 1.
-    const Case cases[] = {{1, 2},   {0, 1},         {-1, 1},  {INT32_MIN, 1}, {INT32_MAX - 1, INT32_MAX},
-                          {INT32_MAX, INT32_MAX}};
+    const Case cases[] = {{1, 2}, {0, 1}, {-1, 1}, {INT32_MIN, 1}, {INT32_MAX - 1, INT32_MAX}, {INT32_MAX, INT32_MAX}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.brakeNotches);
         AtsControlHandle handle(AtsVehicleSpec{c.brakeNotches, 5, 2, 7, 6});
@@ -40,8 +39,8 @@ TEST(AtsControlHandle, BrakePredicatesReadTheOperatedPosition) {
         bool applied, service, emergencyService, emergency;
     };
     const Case cases[] = {
-        {0, false, false, false, false}, {1, true, true, false, false},  {7, true, true, false, false},
-        {8, true, true, true, false},    {9, true, false, false, true},  {-1, false, false, false, false},
+        {0, false, false, false, false}, {1, true, true, false, false}, {7, true, true, false, false},
+        {8, true, true, true, false},    {9, true, false, false, true}, {-1, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.brake);

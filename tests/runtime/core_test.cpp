@@ -21,7 +21,8 @@ constexpr AtsBehaviourClass TwoBehaviours[] = {AtsBehaviourClass::Of<Five>("Five
 
 // The result of action, with the fault report it writes to stderr kept out of
 // the test output (natively; under Wine stderr is left as it is).
-template <class Action> auto WithoutFaultReport(Action action) {
+template <class Action>
+auto WithoutFaultReport(Action action) {
 #ifndef _WIN32
     testing::internal::CaptureStderr();
 #endif
@@ -71,7 +72,7 @@ TEST_F(CoreTest, GetPluginVersionAnswersAtAnyTimeWithoutALogLine) {
 
 TEST_F(CoreTest, ElevenExportsLogOneLineBeforeTheyActAndFiveLogNothing) {
     struct Case {
-        const char* line;  // nullptr: no line
+        const char* line;   // nullptr: no line
         const char* event;  // the behaviour event it leads to, or nullptr
         std::function<void(CoreTest&)> call;
         size_t readerLines = 0;  // lines of the parameter file reader that follow
@@ -178,7 +179,7 @@ TEST_F(CoreTest, AnErrorPutsTheModuleIntoTheFailSafeStateUntilTheNextLoad) {
         EXPECT_EQ(Describe(Frame(20)), Describe(expected));
         AtsCore::SetReverser(1);
         EXPECT_EQ(Describe(Frame(30)), Describe(AtsHandles{9, 0, 1, 0}));
-        EXPECT_EQ(Journal::Current().Entries.size(), entries);  // nothing reached the behaviours
+        EXPECT_EQ(Journal::Current().Entries.size(), entries);   // nothing reached the behaviours
         AtsCore::SetVehicleSpec(AtsVehicleSpec{6, 4, 1, 5, 1});  // a new handle model: the reverser back to 0
         EXPECT_EQ(Describe(Frame(40)), Describe(AtsHandles{7, 0, 0, 0}));
 
@@ -237,8 +238,8 @@ TEST_F(CoreTest, AFrameWithoutArraysBecomesTheFailSafeStateInsteadOfACrash) {
     AtsHandles handles = WithoutFaultReport([] { return AtsCore::Elapse(AtsVehicleState{}, nullptr, nullptr); });
     EXPECT_EQ(Describe(handles), Describe(AtsHandles{9, 0, 0, 0}));
     ASSERT_EQ(capture.Texts(LogLevelType::Error).size(), 1u);
-    EXPECT_EQ(capture.Texts(LogLevelType::Error)[0].rfind("AtsCore: Elapse: Unmanaged array index is out of range: ", 0),
-              0u);
+    EXPECT_EQ(
+        capture.Texts(LogLevelType::Error)[0].rfind("AtsCore: Elapse: Unmanaged array index is out of range: ", 0), 0u);
 }
 
 TEST_F(CoreTest, CallsOutsideTheCallingOrderNeverFail) {

@@ -44,9 +44,8 @@ bool SameHandles(const AtsHandles& a, const AtsHandles& b) {
 
 TEST_F(EnvironmentTest, BehavioursAreCalledInPriorityThenRegistryOrderForEveryEvent) {
     static constexpr AtsBehaviourClass registry[] = {
-        AtsBehaviourClass::Of<Plain>("Plain"),           AtsBehaviourClass::Of<Ten>("Ten"),
-        AtsBehaviourClass::Of<Five>("Five"),             AtsBehaviourClass::Of<OtherPlain>("OtherPlain"),
-        AtsBehaviourClass::Of<InheritsFive>("InheritsFive")};
+        AtsBehaviourClass::Of<Plain>("Plain"), AtsBehaviourClass::Of<Ten>("Ten"), AtsBehaviourClass::Of<Five>("Five"),
+        AtsBehaviourClass::Of<OtherPlain>("OtherPlain"), AtsBehaviourClass::Of<InheritsFive>("InheritsFive")};
     const std::vector<std::string> order{"Five", "InheritsFive", "Ten", "Plain", "OtherPlain"};
 
     AtsCore::Load(registry);
@@ -62,9 +61,9 @@ TEST_F(EnvironmentTest, BehavioursAreCalledInPriorityThenRegistryOrderForEveryEv
     Frame(100);
     AtsCore::Dispose();
 
-    for (const char* event : {"Awake", "OnActivate", "OnStart", "OnDoorStateChanged", "OnHornBlew",
-                              "OnControlHandleMoved", "OnSignalChanged", "OnBeaconDataReceived", "Update",
-                              "OnDestroy"}) {
+    for (const char* event :
+         {"Awake", "OnActivate", "OnStart", "OnDoorStateChanged", "OnHornBlew", "OnControlHandleMoved",
+          "OnSignalChanged", "OnBeaconDataReceived", "Update", "OnDestroy"}) {
         SCOPED_TRACE(event);
         EXPECT_EQ(Journal::Current().Of(event), order);
     }
@@ -285,9 +284,9 @@ TEST_F(EnvironmentTest, WasJustInitializedLastsFromInitializeToTheEndOfTheNextFr
     Frame(0);
     AtsCore::SetBeaconData({});
     Frame(20);
-    EXPECT_EQ(seen, (std::vector<std::string>{"OnBeaconDataReceived=false", "OnStart=true",
-                                              "OnBeaconDataReceived=true", "OnSignalChanged=true", "Update=true",
-                                              "OnBeaconDataReceived=false", "Update=false"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"OnBeaconDataReceived=false", "OnStart=true", "OnBeaconDataReceived=true",
+                                              "OnSignalChanged=true", "Update=true", "OnBeaconDataReceived=false",
+                                              "Update=false"}));
 }
 
 TEST_F(EnvironmentTest, HandleEventsReachBehavioursBeforeTheOrderedPosition) {

@@ -33,12 +33,14 @@ TEST(AtsIoArray, ElementAccessIsCheckedAgainstTheBoundLength) {
         bool bound;
         bool valid;
     };
-    const Case cases[] = {{0, false, false}, {-1, false, false}, {0, true, true},    {255, true, true},
-                          {256, true, false}, {-1, true, false}, {INT32_MIN, true, false}, {INT32_MAX, true, false}};
+    const Case cases[] = {{0, false, false},  {-1, false, false}, {0, true, true},          {255, true, true},
+                          {256, true, false}, {-1, true, false},  {INT32_MIN, true, false}, {INT32_MAX, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + (c.bound ? " bound" : " unbound"));
-        if (c.bound) view.SetSource(host.data(), 256);
-        else view.SetSource(nullptr, -1);
+        if (c.bound)
+            view.SetSource(host.data(), 256);
+        else
+            view.SetSource(nullptr, -1);
         if (c.valid) {
             view.Set(c.index, c.index + 1000);
             EXPECT_EQ(host[static_cast<size_t>(c.index)], c.index + 1000);
@@ -80,19 +82,19 @@ TEST(AtsNamedIoArray, AddRules) {
     AtsNamedIoArray view(host.data(), 256);
     view.Add("First");
     view.Add("Second");
-    view.Add("Third", 0);        // index already named: ignored
-    view.Add("First", 9);        // name already registered: the first mapping stays
+    view.Add("Third", 0);  // index already named: ignored
+    view.Add("First", 9);  // name already registered: the first mapping stays
     view.Add("Fixed", 3);
-    view.Add("Fourth");          // lowest free index, skipping the fixed one
-    view.Add("Beyond", 300);     // accepted although past the length
+    view.Add("Fourth");       // lowest free index, skipping the fixed one
+    view.Add("Beyond", 300);  // accepted although past the length
     view.Add("Fifth");
 
     struct Expect {
         const char* name;
         std::optional<int32_t> index;
     };
-    for (const Expect& e : {Expect{"First", 0}, Expect{"Second", 1}, Expect{"Third", std::nullopt},
-                            Expect{"Fixed", 3}, Expect{"Fourth", 2}, Expect{"Beyond", 300}, Expect{"Fifth", 4}}) {
+    for (const Expect& e : {Expect{"First", 0}, Expect{"Second", 1}, Expect{"Third", std::nullopt}, Expect{"Fixed", 3},
+                            Expect{"Fourth", 2}, Expect{"Beyond", 300}, Expect{"Fifth", 4}}) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(view.IndexOf(e.name), e.index);
     }

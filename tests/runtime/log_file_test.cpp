@@ -38,9 +38,12 @@ TEST(AtsLogFile, LevelNamesIgnoreLetterCaseAndBlanks) {
         const char* value;
         std::optional<LogLevelType> level;
     };
-    const Case cases[] = {{"Information", LogLevelType::Information}, {" verbose\t", LogLevelType::Verbose},
-                          {"ERROR", LogLevelType::Error},             {"warning", LogLevelType::Warning},
-                          {"Warn", std::nullopt},                     {"", std::nullopt},
+    const Case cases[] = {{"Information", LogLevelType::Information},
+                          {" verbose\t", LogLevelType::Verbose},
+                          {"ERROR", LogLevelType::Error},
+                          {"warning", LogLevelType::Warning},
+                          {"Warn", std::nullopt},
+                          {"", std::nullopt},
                           {"2", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(AtsLogFile::LevelNamed(c.value), c.level) << c.value;
 }
@@ -49,10 +52,11 @@ TEST(AtsLogFile, AnUnknownLevelIsNamedInTheFileAndErrorApplies) {
     TemporaryFolder folder(TemporaryFolder::Use::ModuleDirectory);
     folder.Write("PluginParameters.txt", "[SfAts.dll]\nLogFilePath = sfats.log\nLogLevel = Debug\n");
     LoadAndDispose(3);
-    EXPECT_EQ(Contents(folder.Root() / "sfats.log"),
-              "AtsLogFile: The log of the module " + folder.Path("SfAts.dll") +
-                  "\r\nWarning: AtsLogFile: The LogLevel 'Debug' is none of Information, Warning, Error, Verbose; Error "
-                  "is used.\r\n");
+    EXPECT_EQ(
+        Contents(folder.Root() / "sfats.log"),
+        "AtsLogFile: The log of the module " + folder.Path("SfAts.dll") +
+            "\r\nWarning: AtsLogFile: The LogLevel 'Debug' is none of Information, Warning, Error, Verbose; Error "
+            "is used.\r\n");
 }
 
 TEST(AtsLogFile, TheFileStopsAtItsSizeLimitWithALastLineThatSaysSo) {
@@ -64,7 +68,8 @@ TEST(AtsLogFile, TheFileStopsAtItsSizeLimitWithALastLineThatSaysSo) {
     std::string text = Contents(folder.Root() / "logs" / "sfats.log");
     EXPECT_LE(text.size(), AtsLogFile::MaximumSize);
     EXPECT_GT(text.size(), AtsLogFile::MaximumSize - 100);
-    const std::string notice = "Warning: AtsLogFile: The log file has reached its size limit; later lines are dropped.\r\n";
+    const std::string notice =
+        "Warning: AtsLogFile: The log file has reached its size limit; later lines are dropped.\r\n";
     ASSERT_GE(text.size(), notice.size());
     EXPECT_EQ(text.substr(text.size() - notice.size()), notice);
     EXPECT_EQ(text.find("Called: Dispose()"), std::string::npos);

@@ -23,7 +23,7 @@ void ExpectSame(double actual, double expected) {
 }
 
 struct Step {
-    double u;          // input set before the step
+    double u;  // input set before the step
     double deltaTime;
     double expectedY;  // output after the step
 };
@@ -37,12 +37,18 @@ TEST(AtsIntegrator, StepsIntegrateThePreviousInput) {
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {"first step integrates initialLastU", 5.0, 2.0, false,
+        {"first step integrates initialLastU",
+         5.0,
+         2.0,
+         false,
          {{100.0, 0.5, 6.0}, {0.0, 1.0, 106.0}, {0.0, 1.0, 106.0}}},
         {"varying step sizes", 0.0, 0.0, false, {{2.0, 10.0, 0.0}, {-1.0, 3.0, 6.0}, {0.0, 2.0, 4.0}}},
         {"goes negative unless absolute", 1.0, -2.0, false, {{0.0, 1.0, -1.0}, {0.0, 1.0, -1.0}}},
-        {"absolute clamps and restarts from zero", 1.0, -2.0, true, {{3.0, 1.0, 0.0}, {-10.0, 1.0, 3.0},
-                                                                    {0.0, 1.0, 0.0}}},
+        {"absolute clamps and restarts from zero",
+         1.0,
+         -2.0,
+         true,
+         {{3.0, 1.0, 0.0}, {-10.0, 1.0, 3.0}, {0.0, 1.0, 0.0}}},
         {"absolute keeps a NaN", NaN, 0.0, true, {{0.0, 1.0, NaN}}},
         {"absolute keeps zero", 0.0, 0.0, true, {{0.0, 1.0, 0.0}}},
     };
@@ -84,21 +90,36 @@ TEST(AtsOperationDelay, Steps) {
         double tolerance;  // 0: exact
     };
     std::vector<Case> cases = {
-        {"worked sequence", 10.0, 1000.0, false,
-         {{20.0, 100.0, 10.0}, {20.0, 100.0, 11.0}, {20.0, 100.0, 12.0}, {20.0, 100.0, 12.9},
-          {20.0, 100.0, 13.7}, {20.0, 100.0, 14.41}},
+        {"worked sequence",
+         10.0,
+         1000.0,
+         false,
+         {{20.0, 100.0, 10.0},
+          {20.0, 100.0, 11.0},
+          {20.0, 100.0, 12.0},
+          {20.0, 100.0, 12.9},
+          {20.0, 100.0, 13.7},
+          {20.0, 100.0, 14.41}},
          1e-9},
         {"first step lands on initial whatever the input", 10.0, 1000.0, false, {{1e6, 100.0, 10.0}}, 0.0},
-        {"input is seen one step late", 0.0, 1000.0, false,
-         {{0.0, 100.0, 0.0}, {50.0, 100.0, 0.0}, {50.0, 100.0, 5.0}}, 0.0},
+        {"input is seen one step late",
+         0.0,
+         1000.0,
+         false,
+         {{0.0, 100.0, 0.0}, {50.0, 100.0, 0.0}, {50.0, 100.0, 5.0}},
+         0.0},
         {"zero Tp gives no number, no error", 0.0, 0.0, false, {{0.0, 1.0, 0.0}, {0.0, 1.0, NaN}}, 0.0},
     };
     // 49 x (1 / 49) is 0.9999999999999999 in double precision, while 49 / 49
     // is 1.0. Where intermediates are kept in extended precision (x87) both
     // give 1.0, so the difference only shows with double evaluation.
     if (FLT_EVAL_METHOD == 0)
-        cases.push_back({"multiplies by the reciprocal of Tp", 0.0, 49.0, false,
-                         {{49.0, 1.0, 0.0}, {49.0, 1.0, 49.0 * (1.0 / 49.0)}}, 0.0});
+        cases.push_back({"multiplies by the reciprocal of Tp",
+                         0.0,
+                         49.0,
+                         false,
+                         {{49.0, 1.0, 0.0}, {49.0, 1.0, 49.0 * (1.0 / 49.0)}},
+                         0.0});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AtsOperationDelay lag(c.initial);

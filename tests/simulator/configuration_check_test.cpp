@@ -39,11 +39,11 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
     TemporaryFolder folder;
     folder.Write("PluginParameters.txt",
                  "[SfAts.dll]\nStStopPatternTablePath = pattern.csv\n"
-                 "RedLamp = 0\n"        // onto WhiteLamp's element
-                 "LineA4 = 300\n"       // outside the array
+                 "RedLamp = 0\n"   // onto WhiteLamp's element
+                 "LineA4 = 300\n"  // outside the array
                  "Chime = 7\n"
-                 "Long = 55\n"          // onto SpeedLimitImmediately
-                 "Lnog = 3\n"           // a misspelt name
+                 "Long = 55\n"  // onto SpeedLimitImmediately
+                 "Lnog = 3\n"   // a misspelt name
                  "[SfAts.so]\nLong = 4\n");
     folder.Write("pattern.csv", "0, 0\n100, 40\n50, 30\n");
     ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
@@ -56,19 +56,23 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
 
     auto warnings = Texts(configuration, Finding::Level::Warning);
     auto errors = Texts(configuration, Finding::Level::Error);
-    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: the panel elements RedLamp and "
-                                    "WhiteLamp share element 0: the module fails at Load"))
+    EXPECT_TRUE(AnyContains(errors,
+                            "PluginParameters.txt:3: [SfAts.dll] RedLamp = 0: the panel elements RedLamp and "
+                            "WhiteLamp share element 0: the module fails at Load"))
         << testing::PrintToString(errors);
-    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:4: [SfAts.dll] LineA4 = 300: the panel element LineA4 is set "
-                                    "to 300, outside the host's array"))
+    EXPECT_TRUE(AnyContains(errors,
+                            "PluginParameters.txt:4: [SfAts.dll] LineA4 = 300: the panel element LineA4 is set "
+                            "to 300, outside the host's array"))
         << testing::PrintToString(errors);
     EXPECT_TRUE(AnyContains(warnings, "beacon kinds Long and SpeedLimitImmediately share the host number 55"));
     // A misspelt key leaves its kind at the built-in number: type-3 beacons do nothing in a drive.
-    EXPECT_TRUE(AnyContains(errors, "PluginParameters.txt:7: [SfAts.dll] Lnog: the module reads no key of this name, "
-                                    "so it keeps its default; did you mean 'Long'?"))
+    EXPECT_TRUE(AnyContains(errors,
+                            "PluginParameters.txt:7: [SfAts.dll] Lnog: the module reads no key of this name, "
+                            "so it keeps its default; did you mean 'Long'?"))
         << testing::PrintToString(errors);
-    EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt:8: the module reads only the section [SfAts.dll] (its file "
-                                      "name); the section [SfAts.so] is ignored"));
+    EXPECT_TRUE(AnyContains(warnings,
+                            "PluginParameters.txt:8: the module reads only the section [SfAts.dll] (its file "
+                            "name); the section [SfAts.so] is ignored"));
     // Load fails at the first of the two: the table is read before the elements are named. The error
     // shows once, with the row's place.
     EXPECT_EQ(configuration.LoadError,
@@ -80,7 +84,8 @@ TEST(ConfigurationCheck, ReportsCollisionsMovedNumbersAndUnreadKeys) {
     EXPECT_EQ(report.find("AtsStorage: ReadText: Load: "), std::string::npos) << report;  // the module's own log ...
     CheckOptions verbose;
     verbose.Verbose = true;
-    EXPECT_NE(CheckReport(configuration, verbose).find("AtsStorage: ReadText: Load: "), std::string::npos);  // ... with --verbose
+    EXPECT_NE(CheckReport(configuration, verbose).find("AtsStorage: ReadText: Load: "),
+              std::string::npos);  // ... with --verbose
 }
 
 TEST(ConfigurationCheck, ReportsWhatLoadRejects) {
@@ -159,26 +164,33 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
     const std::string shiftJisName = "\x92\xE2\x8E\x7E\x83\x70\x83\x5E\x81\x5B\x83\x93.txt";  // 停止パターン.txt
     const Case cases[] = {
         {"colon instead of =", std::string(Good) + "WhiteLamp: 10\n", "0,0\n", "PluginParameters.txt:3",
-         "the line 'WhiteLamp: 10' is not `key = value`, so the module skips it; did you mean `WhiteLamp = 10`?", false},
+         "the line 'WhiteLamp: 10' is not `key = value`, so the module skips it; did you mean `WhiteLamp = 10`?",
+         false},
         {"blank instead of =", std::string(Good) + "\n  WhiteLamp 10   # the lamp\n", "0,0\n", "PluginParameters.txt:4",
          "did you mean `WhiteLamp = 10`?", false},
         {"a lone word", std::string(Good) + "Long\n", "0,0\n", "PluginParameters.txt:3",
          "write `Long = <value>`, or make the line a comment with #", false},
         {"key before the first section", "WhiteLamp = 10\n" + std::string(Good), "0,0\n", "PluginParameters.txt:1",
          "the key 'WhiteLamp' stands before the first section header, so the module drops it; move it below "
-         "[SfAts.dll]", true},
+         "[SfAts.dll]",
+         true},
         {"table row with a blank", std::string(Good), "0,0\n100,40\n300 68\n", "p.csv:3",
          "the row '300 68' holds two numbers without a comma (a blank between them): blanks vanish, so the module "
-         "reads the distance 30068 without a speed and the row gives no point; write `300,68`", true},
+         "reads the distance 30068 without a speed and the row gives no point; write `300,68`",
+         true},
         {"table row with a semicolon", std::string(Good), "0,0\n300;68\n", "p.csv:2",
          "the row '300;68' has a \";\" where the comma belongs: \";\" starts a comment, so the row has no speed and "
-         "gives no point; write `300,68`", true},
+         "gives no point; write `300,68`",
+         true},
         {"table row with a tab", std::string(Good), "0,0\n300\t68\n", "p.csv:2", "(a tab between them)", true},
-        {"table row with an ideographic comma", std::string(Good), "0,0\n300\xE3\x80\x81" "68\n", "p.csv:2",
-         "separates its numbers with an ideographic comma", true},
+        {"table row with an ideographic comma", std::string(Good),
+         "0,0\n300\xE3\x80\x81"
+         "68\n",
+         "p.csv:2", "separates its numbers with an ideographic comma", true},
         {"text line in the table", std::string(Good), "0,0\nsee the drawing\n", "p.csv:2",
          "the line 'see the drawing' is not a row of numbers (no comma, and 'seethedrawing' is not a number): it "
-         "gives no point", false},
+         "gives no point",
+         false},
         {"empty speed", std::string(Good), "0,0\n300,\n", "p.csv:2", "the row '300,' has an empty speed", false},
         {"speed with a unit", std::string(Good), "0,0\n300, 68 km/h\n", "p.csv:2",
          "the speed '68km/h' of the row '300, 68 km/h' is not a number", true},
@@ -187,7 +199,8 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
         {"Shift_JIS without a header", "[SfAts.dll]\nStStopPatternTablePath = " + shiftJisName + "\n", "",
          "PluginParameters.txt:2",
          "is not valid UTF-8 here; the module reads such bytes as U+FFFD, which changes names and paths; it looks "
-         "like shift_jis: make the first line `Version 1.0:shift_jis`", false},
+         "like shift_jis: make the first line `Version 1.0:shift_jis`",
+         false},
         {"Shift_JIS name of a missing table", "[SfAts.dll]\nStStopPatternTablePath = " + shiftJisName + "\n", "",
          "PluginParameters.txt:2", "so it was probably decoded with the wrong encoding", true},
         {"UTF-16 without a byte-order mark", Utf16LittleEndian(Good), "0,0\n", "PluginParameters.txt:1",
@@ -204,18 +217,21 @@ TEST(ConfigurationCheck, NamesTheLineOfEveryMistakeThatPassesInSilence) {
         // A beacon's distance arrives in single precision: 50.7 becomes more than 50.7.
         {"distance that single precision rounds up", std::string(Good), "0,0\n50.7,25\n100,35\n", "p.csv:2",
          "50.7 reaches the module as 50.70000076 from a beacon; a beacon at 50.7 falls into the next row (35.0 km/h "
-         "instead of 25.0 km/h)", false},
+         "instead of 25.0 km/h)",
+         false},
         {"rounded up, counted from the offset", std::string(Good), "10,0\n60.7,25\n100,35\n", "p.csv:2",
          "the row 60.7 lies 50.7 m beyond the first row 10: 50.7 reaches the module as 50.70000076 from a beacon",
          false},
         // A distance-only row after the row of that distance drops its point: more permissive in silence.
         {"distance-only row drops a point", std::string(Good), "0,0\n50,25\n100,35\n50 # again\n", "p.csv:4",
          "the row '50' repeats the distance 50 of p.csv:2 without a speed: the module merges the two rows into one "
-         "without a speed and drops the point 50 (25 km/h) of p.csv:2, so a beacon at 50 m gets 35.0 km/h", true},
+         "without a speed and drops the point 50 (25 km/h) of p.csv:2, so a beacon at 50 m gets 35.0 km/h",
+         true},
         {"dropped point beyond the last one", std::string(Good), "0,0\n50,25\n100,35\n100\n", "p.csv:4",
          "drops the point 100 (35 km/h) of p.csv:3, so a beacon at 100 m gets 25.0 km/h", true},
         {"element number that is not one", std::string(Good) + "RedLamp = 4 (spare)\n", "0,0\n",
-         "PluginParameters.txt:3", "[SfAts.dll] RedLamp = 4 (spare): The value '4 (spare)' is not a whole number.", true},
+         "PluginParameters.txt:3", "[SfAts.dll] RedLamp = 4 (spare): The value '4 (spare)' is not a whole number.",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,21 +267,24 @@ TEST(ConfigurationCheck, BeaconDistancesThatReachTheirRowGiveNoFinding) {
 
 TEST(ConfigurationCheck, ATextInTheEncodingItsHeaderNamesIsRead) {
     // Lines counted from the header, and no encoding finding, for correct files.
-    ModuleConfiguration configuration =
-        CheckFiles("Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
-                   "\x83\x60\x83\x83\x83\x43\x83\x80 = 3\n",  // チャイム
-                   "\xEF\xBB\xBF" "0,0\n100,40\n");
+    ModuleConfiguration configuration = CheckFiles(
+        "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
+        "\x83\x60\x83\x83\x83\x43\x83\x80 = 3\n",  // チャイム
+        "\xEF\xBB\xBF"
+        "0,0\n100,40\n");
     ASSERT_EQ(configuration.Findings.size(), 1u) << AllFindings(configuration);
     EXPECT_EQ(configuration.Findings[0].Where, "PluginParameters.txt:4");
-    EXPECT_NE(configuration.Findings[0].Text.find("[SfAts.dll] \xE3\x83\x81\xE3\x83\xA3\xE3\x82\xA4\xE3\x83\xA0: the module reads no key"),
+    EXPECT_NE(configuration.Findings[0].Text.find(
+                  "[SfAts.dll] \xE3\x83\x81\xE3\x83\xA3\xE3\x82\xA4\xE3\x83\xA0: the module reads no key"),
               std::string::npos)
         << AllFindings(configuration);
 }
 
 TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
-    ModuleConfiguration configuration = CheckFiles("Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
-                                                   "; \x85\x40 is no character of Shift_JIS\n",
-                                                   "0,0\n");
+    ModuleConfiguration configuration = CheckFiles(
+        "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\n"
+        "; \x85\x40 is no character of Shift_JIS\n",
+        "0,0\n");
     std::string all = AllFindings(configuration);
     EXPECT_NE(all.find("warning: PluginParameters.txt:4: the text is not valid shift_jis here (the header line names "
                        "that encoding); the module reads such bytes as U+FFFD"),
@@ -275,14 +294,16 @@ TEST(ConfigurationCheck, ATextNotValidInTheEncodingItsHeaderNamesIsNamed) {
 
 TEST(ConfigurationCheck, StrictCountsWarningsAndModuleNamesTheDefaultSection) {
     TemporaryFolder folder;
-    folder.Write("PluginParameters.txt", "[MyAts.dll]\nStStopPatternTablePath = p.csv\nLong = 7\n"
-                                         "[SfAts.dll]\nStStopPatternTablePath = p.csv\n");
+    folder.Write("PluginParameters.txt",
+                 "[MyAts.dll]\nStStopPatternTablePath = p.csv\nLong = 7\n"
+                 "[SfAts.dll]\nStStopPatternTablePath = p.csv\n");
     folder.Write("p.csv", "0,0\n100,40\n");
 
     ModuleConfiguration asShipped = CheckModuleFolder(folder.Root(), ModuleBehaviours());
     EXPECT_FALSE(CheckFails(asShipped, {}));
     EXPECT_TRUE(CheckFails(asShipped, {"SfAts.dll", true}));
-    EXPECT_NE(CheckReport(asShipped, {"SfAts.dll", true}).find("(strict: the warnings count as errors)"), std::string::npos);
+    EXPECT_NE(CheckReport(asShipped, {"SfAts.dll", true}).find("(strict: the warnings count as errors)"),
+              std::string::npos);
     EXPECT_NE(AllFindings(asShipped).find("PluginParameters.txt:1: the module reads only the section [SfAts.dll]"),
               std::string::npos);
 
@@ -323,8 +344,10 @@ TEST(ConfigurationCheck, LogFileKeysAreReadAndTheirMistakesNamed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ModuleConfiguration configuration = CheckFiles(std::string(Good) + c.keys, "0,0\n");
-        if (c.finding.empty()) EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
-        else EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
+        if (c.finding.empty())
+            EXPECT_EQ(AllFindings(configuration), "");  // both keys are read: neither is "not read"
+        else
+            EXPECT_NE(AllFindings(configuration).find(c.finding), std::string::npos) << AllFindings(configuration);
     }
 }
 
@@ -388,7 +411,8 @@ TEST(ConfigurationCheck, KeysCountAsReadWhenABehaviourOfTheLoadAskedForThem) {
     TemporaryFolder folder;
     folder.Write("PluginParameters.txt", std::string(Good) + "DisplayElement = 120\n");
     folder.Write("p.csv", "0,0\n");
-    const std::string unread = "PluginParameters.txt:3: [SfAts.dll] DisplayElement: the module reads no key of this name";
+    const std::string unread =
+        "PluginParameters.txt:3: [SfAts.dll] DisplayElement: the module reads no key of this name";
     EXPECT_NE(AllFindings(CheckModuleFolder(folder.Root(), ModuleBehaviours())).find(unread), std::string::npos);
     EXPECT_EQ(AllFindings(CheckModuleFolder(folder.Root(), AuthorsBehaviours)), "");
 }
@@ -402,8 +426,9 @@ TEST(ConfigurationCheck, NamesAFolderInAFilesPlace) {
         ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
         std::vector<std::string> warnings;
         for (const auto& finding : configuration.Findings) warnings.push_back(finding.Text);
-        EXPECT_TRUE(AnyContains(warnings, "PluginParameters.txt is a folder, not a file, so the module reads it as "
-                                          "missing: every number keeps its built-in value"))
+        EXPECT_TRUE(AnyContains(warnings,
+                                "PluginParameters.txt is a folder, not a file, so the module reads it as "
+                                "missing: every number keeps its built-in value"))
             << testing::PrintToString(warnings);
     }
     {
@@ -413,8 +438,9 @@ TEST(ConfigurationCheck, NamesAFolderInAFilesPlace) {
         ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
         std::vector<std::string> warnings;
         for (const auto& finding : configuration.Findings) warnings.push_back(finding.Text);
-        EXPECT_TRUE(AnyContains(warnings, "p.csv is a folder, not a file, so the module reports it as a file that does "
-                                          "not exist"))
+        EXPECT_TRUE(AnyContains(warnings,
+                                "p.csv is a folder, not a file, so the module reports it as a file that does "
+                                "not exist"))
             << testing::PrintToString(warnings);
         EXPECT_NE(configuration.LoadError.value_or("").find("The file does not exist"), std::string::npos);
     }
@@ -441,7 +467,8 @@ TEST(ConfigurationCheck, KeysTheModuleDoesNotReadAreErrorsWhereItsKeysAreKnown) 
         std::vector<std::string> texts = Texts(configuration, c.level);
         EXPECT_TRUE(AnyContains(texts, "PluginParameters.txt:1: the key 'Long' stands before the first section header"))
             << AllFindings(configuration);
-        EXPECT_TRUE(AnyContains(texts, "PluginParameters.txt:4: [SfAts.dll] Lnog: the module reads no key of this name"))
+        EXPECT_TRUE(
+            AnyContains(texts, "PluginParameters.txt:4: [SfAts.dll] Lnog: the module reads no key of this name"))
             << AllFindings(configuration);
         EXPECT_EQ(CheckFails(configuration, options), c.knowsKeys);
     }
@@ -459,9 +486,14 @@ TEST(ConfigurationCheck, AMissingFileNamesTheNearNameThatLiesThere) {
         {"another extension", {"stop_pattern.csv"}, "PluginParameters.txt", "did you mean `stop_pattern.csv`?"},
         {"a letter missing", {"stop_patern.txt"}, "PluginParameters.txt", "did you mean `stop_patern.txt`?"},
         {"nothing near", {"speeds.csv"}, "PluginParameters.txt", ""},
-        {"a parameter file with an extension more", {"stop_pattern.txt"}, "PluginParameters.txt.txt",
+        {"a parameter file with an extension more",
+         {"stop_pattern.txt"},
+         "PluginParameters.txt.txt",
          "did you mean `PluginParameters.txt.txt`?"},
-        {"a parameter file misspelt", {"stop_pattern.txt"}, "PluginParameter.txt", "did you mean `PluginParameter.txt`?"},
+        {"a parameter file misspelt",
+         {"stop_pattern.txt"},
+         "PluginParameter.txt",
+         "did you mean `PluginParameter.txt`?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,15 +502,20 @@ TEST(ConfigurationCheck, AMissingFileNamesTheNearNameThatLiesThere) {
         for (const auto& file : c.files) folder.Write(file, "0,0\n");
         ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
         std::string all = AllFindings(configuration);
-        if (c.hint.empty()) EXPECT_EQ(all.find("did you mean `"), std::string::npos) << all;
-        else EXPECT_NE(all.find(c.hint), std::string::npos) << all;
+        if (c.hint.empty())
+            EXPECT_EQ(all.find("did you mean `"), std::string::npos) << all;
+        else
+            EXPECT_NE(all.find(c.hint), std::string::npos) << all;
     }
 }
 
 TEST(ConfigurationCheck, TheReportPutsTheFindingsFirstAndNamesEachFilesEncoding) {
     TemporaryFolder folder;
-    folder.Write("PluginParameters.txt", "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\nLnog = 3\n");
-    folder.Write("p.csv", "\xEF\xBB\xBF" "0,0\n100,40\n");
+    folder.Write("PluginParameters.txt",
+                 "Version 1.0:shift_jis\n[SfAts.dll]\nStStopPatternTablePath = p.csv\nLnog = 3\n");
+    folder.Write("p.csv",
+                 "\xEF\xBB\xBF"
+                 "0,0\n100,40\n");
     ModuleConfiguration configuration = CheckModuleFolder(folder.Root(), ModuleBehaviours());
     std::string report = CheckReport(configuration);
     size_t findings = report.find("Findings:\n  error:   PluginParameters.txt:4: [SfAts.dll] Lnog: ");
@@ -489,7 +526,8 @@ TEST(ConfigurationCheck, TheReportPutsTheFindingsFirstAndNamesEachFilesEncoding)
     EXPECT_NE(report.find("File:            PluginParameters.txt, read as shift_jis (named in the header line)\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("File:            p.csv, read as UTF-8 (by its byte-order mark)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("File:            p.csv, read as UTF-8 (by its byte-order mark)\n"), std::string::npos)
+        << report;
     EXPECT_EQ(report.find("Information: "), std::string::npos) << report;
 }
 
@@ -504,8 +542,9 @@ TEST(ConfigurationCheck, AFolderWithRecorderTxtIsCheckedAsARecorderFolder) {
         {"no Recorder.txt: a module folder", std::nullopt, false, ""},
         {"the module beside it", "Module = SfAts.dll\n", true, ""},
         {"a module in another folder", "Module = plugin/SfAts.dll ; the protection\n", true, ""},
-        {"a misspelt key", "Module = SfAts.dll\nSizeLimt = 5\n",
-         true, "Recorder.txt:2: the recorder reads no key 'SizeLimt' (only Module, Recording and SizeLimit); did you mean 'SizeLimit'?"},
+        {"a misspelt key", "Module = SfAts.dll\nSizeLimt = 5\n", true,
+         "Recorder.txt:2: the recorder reads no key 'SizeLimt' (only Module, Recording and SizeLimit); did you mean "
+         "'SizeLimit'?"},
         {"a missing module with a near name", "Module = SfAt.dll\n", false,
          "that Recorder.txt names does not exist: the recorder brakes in every frame; did you mean `SfAts.dll`?"},
         {"no module named", "Recording = r.sfrec\n", false,
@@ -523,8 +562,10 @@ TEST(ConfigurationCheck, AFolderWithRecorderTxtIsCheckedAsARecorderFolder) {
         EXPECT_EQ(recorder->Module.has_value(), c.moduleFound);
         std::string all;
         for (const auto& finding : recorder->Findings) all += finding.Line() + "\n";
-        if (c.finding.empty()) EXPECT_EQ(all, "");
-        else EXPECT_NE(all.find(c.finding), std::string::npos) << all;
+        if (c.finding.empty())
+            EXPECT_EQ(all, "");
+        else
+            EXPECT_NE(all.find(c.finding), std::string::npos) << all;
         EXPECT_EQ(recorder->HasErrors(), !c.moduleFound);
     }
 }
@@ -552,7 +593,8 @@ TEST(ConfigurationCheck, AnElementThatAnotherBehaviourHoldsIsAnError) {
     EXPECT_TRUE(CheckFails(configuration, options));
     options.Verbose = true;  // the module's own log lines
     std::string report = CheckReport(configuration, options);
-    EXPECT_NE(report.find("Warning: SfAts: Awake: PanelTypes.WhiteLamp: element 0 is not registered"), std::string::npos)
+    EXPECT_NE(report.find("Warning: SfAts: Awake: PanelTypes.WhiteLamp: element 0 is not registered"),
+              std::string::npos)
         << report;
     EXPECT_NE(report.find("Result: 1 error"), std::string::npos) << report;
 }

@@ -31,7 +31,8 @@ RunRecord BrakingRun() {
 std::vector<Expectation> Expectations(const std::string& lines) {
     std::string text =
         "[vehicle]\nbrake notches = 8\npower notches = 1\n[train]\nacceleration = 1\ndeceleration = 1,1,1,1,1,1,1,1\n"
-        "emergency deceleration = 1\n[run]\nend = 1 s\n[expect]\n" + lines;
+        "emergency deceleration = 1\n[run]\nend = 1 s\n[expect]\n" +
+        lines;
     return ParseScenario(text, "e.scenario").Expectations;
 }
 // One expectation line, whether it passes on a run, and part of its detail.

@@ -97,7 +97,8 @@ TEST(RunOutputs, PictureDrawsThePatternUntilTheStandWrapsTheTitleAndLabelsBothPl
 
     // The pattern's curve has points from 14.4 m up to the stand at 20.7 m only: 7 of its 17.
     std::smatch curve;
-    ASSERT_TRUE(std::regex_search(svg, curve, std::regex("<polyline points=\"([^\"]*)\" fill=\"none\" stroke=\"#e08a00\"")));
+    ASSERT_TRUE(
+        std::regex_search(svg, curve, std::regex("<polyline points=\"([^\"]*)\" fill=\"none\" stroke=\"#e08a00\"")));
     std::stringstream points(curve[1].str());
     int count = 0;
     for (std::string point; points >> point;) ++count;
@@ -152,7 +153,9 @@ TEST(RunOutputs, PictureKeepsTheRightMostBeaconLabelInsideAndMarksTheFirstDiffer
     ASSERT_TRUE(std::regex_search(svg, width, std::regex("<svg [^>]*width=\"([0-9.]+)\"")));
     const double pictureWidth = std::stod(width[1].str());
     // A label's extent at the 9-pixel font's 5.4 pixels a character, from its anchor.
-    std::regex label("<text x=\"([0-9.]+)\" y=\"[0-9.]+\" font-size=\"9\" fill=\"#[0-9a-f]+\"( text-anchor=\"(end|start)\")?>([^<]*)</text>");
+    std::regex label(
+        "<text x=\"([0-9.]+)\" y=\"[0-9.]+\" font-size=\"9\" fill=\"#[0-9a-f]+\"( "
+        "text-anchor=\"(end|start)\")?>([^<]*)</text>");
     size_t labels = 0;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it, ++labels) {
         const std::smatch& m = *it;

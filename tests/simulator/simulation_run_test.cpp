@@ -72,11 +72,12 @@ TEST(SimulationRun, DriverPanelAndTrainFollowTheScenario) {
     // The runs drive the pass-through module that CTest names.
     if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
     TemporaryFolder folder;
-    RunRecord run = RunText(folder, Head +
-                                        "[driver]\nat 0 s reverser forward\nat 300 ms tap A1\nat 500 ms hold S for 250 ms\n"
-                                        "at 1 s press B1\nat 1.2 s release B1\nat 1.5 s power 2\nat 2 s brake emergency\n"
-                                        "[panel]\nat 200 ms A4 = on\nE4 element = 100\nat 0 s E4 = 5\n"
-                                        "[run]\nstep = 100 ms\nend = 5 s\nend = 30 m\n");
+    RunRecord run =
+        RunText(folder, Head +
+                            "[driver]\nat 0 s reverser forward\nat 300 ms tap A1\nat 500 ms hold S for 250 ms\n"
+                            "at 1 s press B1\nat 1.2 s release B1\nat 1.5 s power 2\nat 2 s brake emergency\n"
+                            "[panel]\nat 200 ms A4 = on\nE4 element = 100\nat 0 s E4 = 5\n"
+                            "[run]\nstep = 100 ms\nend = 5 s\nend = 30 m\n");
     auto keys = [&](int32_t timeMs) { return FrameAt(run, timeMs).KeysDown; };
     const uint16_t S = 1u << 0, A1 = 1u << 1, B1 = 1u << 3;
     EXPECT_EQ(keys(200), 0);
@@ -156,12 +157,13 @@ TEST(SimulationRun, TheModuleCopyIsNamedAsTheVehicleNamesIt) {
         TemporaryFolder folder;
         fs::copy_file(PassThroughModule(), folder.Root() / c.Module);
         // The log file that the section of the copy's name sets is the module's own, and no configuration.
-        folder.Write("config/PluginParameters.txt", std::string("[") + c.Expected + "]\nLogFilePath = own.log\n"
-                                                    "[Other.dll]\nLogFilePath = other.log\n");
+        folder.Write("config/PluginParameters.txt", std::string("[") + c.Expected +
+                                                        "]\nLogFilePath = own.log\n"
+                                                        "[Other.dll]\nLogFilePath = other.log\n");
         folder.Write("config/own.log", "x");
         folder.Write("config/other.log", "x");
-        fs::path copy = PrepareRunFolder(folder.Root() / "out", folder.Root() / c.Module, folder.Root() / "config",
-                                         c.CopyName);
+        fs::path copy =
+            PrepareRunFolder(folder.Root() / "out", folder.Root() / c.Module, folder.Root() / "config", c.CopyName);
         EXPECT_EQ(copy, folder.Root() / "out" / "module" / c.Expected);
         EXPECT_TRUE(fs::is_regular_file(copy));
         EXPECT_FALSE(fs::exists(folder.Root() / "out" / "module" / "own.log"));
@@ -197,8 +199,9 @@ TEST(SimulationRun, TheVehicleFolderLayoutRunsWithOnlyItsConfigurationCopied) {
     fs::path ats = folder.Root() / "ats";
     fs::create_directories(ats);
     fs::copy_file(PassThroughModule(), ats / "SfAts.dll");
-    folder.Write("ats/PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
-                                             "LogFilePath = logs\\SfAts.log\n");
+    folder.Write("ats/PluginParameters.txt",
+                 "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.txt\n"
+                 "LogFilePath = logs\\SfAts.log\n");
     folder.Write("ats/stop_pattern.txt", "0,0\n");
     folder.Write("ats/run.scenario", Head + "[run]\nend = 100 ms\n");
     struct Entry {
@@ -206,9 +209,17 @@ TEST(SimulationRun, TheVehicleFolderLayoutRunsWithOnlyItsConfigurationCopied) {
         bool Copied;
     };
     const Entry entries[] = {
-        {"SfAtsRecorder.dll", false}, {"Other.DLL", false},  {"native.so", false},    {"tool.exe", false},
-        {"recording.sfrec", false},   {"logs/SfAts.log", false}, {"logs/SfAts.log.1", false},
-        {"logs/notes.txt", true},     {"Recorder.txt", true}, {"SfAts.log", true},   {"kept/.sfats-sim-output", false},
+        {"SfAtsRecorder.dll", false},
+        {"Other.DLL", false},
+        {"native.so", false},
+        {"tool.exe", false},
+        {"recording.sfrec", false},
+        {"logs/SfAts.log", false},
+        {"logs/SfAts.log.1", false},
+        {"logs/notes.txt", true},
+        {"Recorder.txt", true},
+        {"SfAts.log", true},
+        {"kept/.sfats-sim-output", false},
     };
     for (const auto& entry : entries) folder.Write(std::string("ats/") + entry.Name, "x");
     Scenario scenario = LoadScenario(ats / "run.scenario");
@@ -237,14 +248,18 @@ TEST(SimulationRun, TheVehicleFolderLayoutRunsWithOnlyItsConfigurationCopied) {
 TEST(SimulationRun, TheModuleComesFromTheCommandLineTheScenarioTheFolderOrBesideTheTool) {
     if (PassThroughModule().empty()) GTEST_SKIP() << "SFATS_PASS_THROUGH_MODULE is not set";
     TemporaryFolder folder;
-    fs::path loadable = folder.Root() / "loadable", foreign = folder.Root() / "foreign", empty = folder.Root() / "empty";
+    fs::path loadable = folder.Root() / "loadable", foreign = folder.Root() / "foreign",
+             empty = folder.Root() / "empty";
     fs::create_directories(loadable);
     fs::create_directories(empty);
     fs::copy_file(PassThroughModule(), loadable / "SfAts.dll");
     fs::copy_file(PassThroughModule(), loadable / "MyAts.dll");
     // Of another system: an ELF file for Windows, a PE file elsewhere.
 #if defined(_WIN32)
-    const std::string foreignModule("\x7f" "ELF\x01\x01\x01", 7);
+    const std::string foreignModule(
+        "\x7f"
+        "ELF\x01\x01\x01",
+        7);
 #else
     const std::string foreignModule("MZ\x90\x00");
 #endif
@@ -317,9 +332,10 @@ TEST(SimulationRun, TheTimelineTellsTheModulesDecisionsInItsOwnWords) {
     folder.Write("config/PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = table.csv\n");
     folder.Write("config/table.csv", "0,0\n100,40\n");
     // Lines A4 and E4 stay dead: S acknowledges nothing, B1 resets nothing.
-    folder.Write("config/run.scenario", Head + "[line]\nat 40.3 m beacon kind=Long\n"
-                                               "[driver]\nat 0 s reverser forward\nat 45 m hold S for 1 s\n"
-                                               "at 120 m tap B1\n[run]\nend = 15 s\n");
+    folder.Write("config/run.scenario", Head +
+                                            "[line]\nat 40.3 m beacon kind=Long\n"
+                                            "[driver]\nat 0 s reverser forward\nat 45 m hold S for 1 s\n"
+                                            "at 120 m tap B1\n[run]\nend = 15 s\n");
     Scenario scenario = LoadScenario(folder.Root() / "config" / "run.scenario");
     for (bool moduleLog : {true, false}) {
         SCOPED_TRACE(moduleLog ? "with the module's log" : "without");

@@ -14,9 +14,16 @@ TEST(StopPatternCurve, AllowedSpeedAtTheRemainingDistance) {
         double allowed;
     };
     const Case cases[] = {
-        {120, 0, 50},  {100, 0, 35},  {99.9, 0, 35}, {250, 0, 50},  {0, 0, 0},   {-10, 0, 0},
+        {120, 0, 50},
+        {100, 0, 35},
+        {99.9, 0, 35},
+        {250, 0, 50},
+        {0, 0, 0},
+        {-10, 0, 0},
         // Distances count from the first point that reaches the target speed.
-        {20, 25, 35}, {60, 25, 50}, {0, 25, 25},
+        {20, 25, 35},
+        {60, 25, 50},
+        {0, 25, 25},
         // No point reaches the target: the offset is 0.
         {60, 80, 35},
     };

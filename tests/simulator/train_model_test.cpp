@@ -27,8 +27,8 @@ TEST(TrainModel, MovesUnderTheReturnedHandles) {
         double gradient;
         AtsHandles handles;  // brake, power, reverser
         double seconds;
-        double speed;        // km/h afterwards
-        double location;     // m afterwards
+        double speed;     // km/h afterwards
+        double location;  // m afterwards
         double decelerationFactor = 1;
     };
     const Case cases[] = {

@@ -20,8 +20,8 @@ struct FloatingPointState {
     bool operator==(const FloatingPointState&) const = default;
     std::string Describe() const {
         char text[80];
-        std::snprintf(text, sizeof text, "x87 control %04X flags %04X tags %04X, MXCSR %08X", ControlWord,
-                      StatusFlags, TagWord, Mxcsr);
+        std::snprintf(text, sizeof text, "x87 control %04X flags %04X tags %04X, MXCSR %08X", ControlWord, StatusFlags,
+                      TagWord, Mxcsr);
         return text;
     }
 };

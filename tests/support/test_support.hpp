@@ -40,7 +40,8 @@ std::string EnvironmentValue(const char* name);
 
 // The message of the Error that action throws; "wrong kind: ..." for another
 // exception, "no error" when it throws none.
-template <class Error, class Action> std::string MessageOf(Action&& action) {
+template <class Error, class Action>
+std::string MessageOf(Action&& action) {
     try {
         action();
     } catch (const Error& error) {

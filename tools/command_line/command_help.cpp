@@ -7,9 +7,7 @@
 namespace command_line {
 std::string_view Version() { return SFATS_VERSION; }
 
-std::string VersionLine(std::string_view program) {
-    return std::string(program) + " " + std::string(Version()) + "\n";
-}
+std::string VersionLine(std::string_view program) { return std::string(program) + " " + std::string(Version()) + "\n"; }
 
 std::optional<int> AnswerHelpOrVersion(const std::vector<std::string>& arguments, std::string_view program,
                                        std::string_view usage, std::ostream& out) {

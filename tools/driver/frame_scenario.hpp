@@ -13,7 +13,8 @@ enum class FrameScenario {
     Braking,  // acknowledgement missed: emergency brake and no traction every frame
 };
 
-template <class Module> class FrameScenarioRun {
+template <class Module>
+class FrameScenarioRun {
 public:
     static constexpr AtsVehicleSpec Spec{8, 5, 2, 7, 6};
 
@@ -27,7 +28,7 @@ public:
         _module.SetReverser(1);
         _module.SetPower(2);
         _module.Initialize(0);
-        Frames(150, 20);  // past the 2000 ms start-up
+        Frames(150, 20);     // past the 2000 ms start-up
         _module.KeyDown(1);  // A1 stops the chime of the start-up
         Frames(1, 20);
         _module.KeyUp(1);

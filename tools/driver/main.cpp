@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         long long totalFrames = cycles * frames;
         std::cout << "cycles " << cycles << ", frames per cycle " << frames << ", state " << stateName
                   << ", reached in " << reached << " of " << cycles << " cycles\n"
-                  << "allocations per frame " << (totalFrames ? static_cast<double>(frameAllocations) / totalFrames : 0.0)
+                  << "allocations per frame "
+                  << (totalFrames ? static_cast<double>(frameAllocations) / totalFrames : 0.0)
                   << ", allocations alive after the first cycle " << liveAfterFirst << ", after the last "
                   << liveAfterLast << '\n';
         if (expectState && reached != cycles) {

@@ -11,7 +11,8 @@ struct HostModule::Exports {
 };
 
 namespace {
-template <class Function> void Find(const platform::DynamicLibrary& library, const char* name, Function& function) {
+template <class Function>
+void Find(const platform::DynamicLibrary& library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(library.Function(name));
 }
 }  // namespace

@@ -35,7 +35,8 @@ constexpr std::array<std::string_view, 16> KeyNames{"S", "A1", "A2", "B1", "B2",
 bool SameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -43,7 +44,8 @@ bool SameLetters(std::string_view a, std::string_view b) {
     throw std::invalid_argument("Not a host event: \"" + std::string(text) + "\" (" + std::string(why) + ")");
 }
 
-template <class Number> bool ReadNumber(std::string_view text, Number& value) {
+template <class Number>
+bool ReadNumber(std::string_view text, Number& value) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
@@ -62,15 +64,24 @@ int32_t Whole(double value) { return static_cast<int32_t>(std::lround(value)); }
 
 void Send(HostModule& module, const HostEvent& event) {
     const auto& a = event.Arguments;
-    if (event.Name == "power") module.SetPower(Whole(a[0]));
-    else if (event.Name == "brake") module.SetBrake(Whole(a[0]));
-    else if (event.Name == "reverser") module.SetReverser(Whole(a[0]));
-    else if (event.Name == "keydown") module.KeyDown(Whole(a[0]));
-    else if (event.Name == "keyup") module.KeyUp(Whole(a[0]));
-    else if (event.Name == "horn") module.HornBlow(Whole(a[0]));
-    else if (event.Name == "signal") module.SetSignal(Whole(a[0]));
-    else if (event.Name == "dooropen") module.DoorOpen();
-    else if (event.Name == "doorclose") module.DoorClose();
+    if (event.Name == "power")
+        module.SetPower(Whole(a[0]));
+    else if (event.Name == "brake")
+        module.SetBrake(Whole(a[0]));
+    else if (event.Name == "reverser")
+        module.SetReverser(Whole(a[0]));
+    else if (event.Name == "keydown")
+        module.KeyDown(Whole(a[0]));
+    else if (event.Name == "keyup")
+        module.KeyUp(Whole(a[0]));
+    else if (event.Name == "horn")
+        module.HornBlow(Whole(a[0]));
+    else if (event.Name == "signal")
+        module.SetSignal(Whole(a[0]));
+    else if (event.Name == "dooropen")
+        module.DoorOpen();
+    else if (event.Name == "doorclose")
+        module.DoorClose();
     else if (event.Name == "beacon")
         module.SetBeaconData(AtsBeaconData{Whole(a[0]), Whole(a[1]), static_cast<float>(a[2]), Whole(a[3])});
 }
@@ -117,9 +128,10 @@ void Print(std::ostream& out, int32_t frame, const AtsVehicleState& state, const
         if (now != group) out << "  " << now;
         group = now;
         size_t element = static_cast<size_t>(shown.Element);
-        out << ' ' << (shown.Name.empty() ? std::to_string(shown.Element) : shown.Name + "(" + std::to_string(shown.Element) + ")")
-            << '=' 
-            << (shown.Sound ? SoundText(sound[element]) : std::to_string(panel[element]));
+        out << ' '
+            << (shown.Name.empty() ? std::to_string(shown.Element)
+                                   : shown.Name + "(" + std::to_string(shown.Element) + ")")
+            << '=' << (shown.Sound ? SoundText(sound[element]) : std::to_string(panel[element]));
     }
     out << '\n';
 }
@@ -138,8 +150,8 @@ HostEvent ParseHostEvent(std::string_view text) {
     std::string_view rest = text.substr(colon + 1);
     auto equals = rest.find('=');
     event.Name = std::string(rest.substr(0, equals));
-    auto kind = std::find_if(EventKinds.begin(), EventKinds.end(),
-                             [&](const EventKind& k) { return k.Name == event.Name; });
+    auto kind =
+        std::find_if(EventKinds.begin(), EventKinds.end(), [&](const EventKind& k) { return k.Name == event.Name; });
     if (kind == EventKinds.end()) Reject(text, "unknown event");
     if (equals != std::string_view::npos) {
         for (auto part : SplitCommas(rest.substr(equals + 1))) {
@@ -147,7 +159,8 @@ HostEvent ParseHostEvent(std::string_view text) {
             if (event.Name == "keydown" || event.Name == "keyup") {
                 auto key = std::find_if(KeyNames.begin(), KeyNames.end(),
                                         [&](std::string_view name) { return SameLetters(name, part); });
-                if (key != KeyNames.end()) value = static_cast<double>(key - KeyNames.begin());
+                if (key != KeyNames.end())
+                    value = static_cast<double>(key - KeyNames.begin());
                 else if (!ReadNumber(part, value))
                     Reject(text, "unknown key '" + std::string(part) + "'; the keys: " + KeyTable());
             } else if (!ReadNumber(part, value)) {
@@ -160,7 +173,8 @@ HostEvent ParseHostEvent(std::string_view text) {
     if (event.Name == "panel") {
         int32_t element = 0;
         std::string_view written = SplitCommas(rest.substr(equals + 1))[0];
-        if (!ReadElement(written, element)) Reject(text, "panel element " + std::string(written) + " is not one from 0 to 255");
+        if (!ReadElement(written, element))
+            Reject(text, "panel element " + std::string(written) + " is not one from 0 to 255");
         double value = event.Arguments[1];
         if (value != std::floor(value) || std::fabs(value) > 2147483647.0)
             Reject(text, "a panel value is a whole number of 32 bits");
@@ -195,7 +209,8 @@ std::vector<ShownElement> ParseShownElements(std::string_view text) {
 AtsVehicleSpec ParseVehicleSpec(std::string_view text) {
     auto parts = SplitCommas(text);
     std::array<int32_t, 5> values{};
-    if (parts.size() != values.size()) throw std::invalid_argument("Not vehicle data (B,P,ATS,B67,C): " + std::string(text));
+    if (parts.size() != values.size())
+        throw std::invalid_argument("Not vehicle data (B,P,ATS,B67,C): " + std::string(text));
     for (size_t i = 0; i < parts.size(); ++i)
         if (!ReadNumber(parts[i], values[i]))
             throw std::invalid_argument("Not vehicle data (B,P,ATS,B67,C): " + std::string(text));
@@ -227,14 +242,17 @@ void RunHostScript(HostModule& module, const HostScript& script, std::ostream& o
         bool eventful = false;
         for (const auto& event : script.Events) {
             if (event.Frame != frame) continue;
-            out << std::defaultfloat << std::setprecision(6) << "frame " << std::setw(5) << frame << "  event " << event.Name;
+            out << std::defaultfloat << std::setprecision(6) << "frame " << std::setw(5) << frame << "  event "
+                << event.Name;
             for (double value : event.Arguments) out << ' ' << value;
             if ((event.Name == "keydown" || event.Name == "keyup") && event.Arguments[0] >= 0 &&
                 event.Arguments[0] < static_cast<double>(KeyNames.size()))
                 out << " (" << KeyNames[static_cast<size_t>(event.Arguments[0])] << ')';
             out << '\n';
-            if (event.Name == "panel") panel[static_cast<size_t>(Whole(event.Arguments[0]))] = Whole(event.Arguments[1]);
-            else Send(module, event);
+            if (event.Name == "panel")
+                panel[static_cast<size_t>(Whole(event.Arguments[0]))] = Whole(event.Arguments[1]);
+            else
+                Send(module, event);
             if (event.Name == "power") driver.Power = Whole(event.Arguments[0]);
             if (event.Name == "brake") driver.Brake = Whole(event.Arguments[0]);
             if (event.Name == "reverser") driver.Reverser = Whole(event.Arguments[0]);

@@ -84,9 +84,11 @@ std::vector<ShownElement> ConfiguredElements(const std::string& modulePath) {
     simulator::ModuleConfiguration configuration = simulator::ReadModuleConfiguration(ConfiguredModule(modulePath));
     std::vector<ShownElement> shown;
     for (const auto& number : configuration.Panel)
-        if (number.Registered && number.Number >= 0 && number.Number < AtsArrayLength) shown.push_back({false, number.Number, number.Name});
+        if (number.Registered && number.Number >= 0 && number.Number < AtsArrayLength)
+            shown.push_back({false, number.Number, number.Name});
     for (const auto& number : configuration.Sound)
-        if (number.Registered && number.Number >= 0 && number.Number < AtsArrayLength) shown.push_back({true, number.Number, number.Name});
+        if (number.Registered && number.Number >= 0 && number.Number < AtsArrayLength)
+            shown.push_back({true, number.Number, number.Name});
     return shown;
 }
 }  // namespace

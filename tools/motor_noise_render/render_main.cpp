@@ -136,8 +136,8 @@ PositionRun RunOf(const Arguments& arguments) {
                                  static_cast<float>(arguments.Ratio));
     }
     if (arguments.Column.empty()) Fail("--csv needs --column.");
-    return PositionRun::FromCsv(ReadFile(arguments.Csv), arguments.Column, arguments.TimeColumn,
-                                arguments.RatioColumn, arguments.RowMs / 1000.0, static_cast<float>(arguments.Ratio));
+    return PositionRun::FromCsv(ReadFile(arguments.Csv), arguments.Column, arguments.TimeColumn, arguments.RatioColumn,
+                                arguments.RowMs / 1000.0, static_cast<float>(arguments.Ratio));
 }
 
 // Paths are taken from the working directory, as a command line user expects.
@@ -216,7 +216,8 @@ int Run(const Arguments& arguments) {
                      "%s: %.2f s of sound, %zu tracks, in %.3f s (%.0fx real time); peak %.1f dBFS, %llu samples "
                      "clipped\n",
                      outputPath.c_str(), seconds, model.MotorTracks().size(), elapsed,
-                     elapsed > 0.0 ? seconds / elapsed : 0.0, peak, static_cast<unsigned long long>(result.ClippedSamples));
+                     elapsed > 0.0 ? seconds / elapsed : 0.0, peak,
+                     static_cast<unsigned long long>(result.ClippedSamples));
         if (result.ClippedSamples > 0) std::fprintf(stderr, "hint: lower --volume to avoid clipping\n");
     }
     return 0;

@@ -9,11 +9,11 @@ namespace motor_noise_render {
 
 struct ToneRecipe {
     std::string FileName;
-    uint32_t Fundamental;             // Hz; a whole number keeps one-second loops seamless
-    std::vector<float> Harmonics;     // amplitude of harmonic 1, 2, ...
-    uint32_t RippleHz = 0;            // amplitude modulation rate
-    float RippleDepth = 0.0f;         // 0 to 1
-    float Level = 0.5f;               // peak level before the ripple
+    uint32_t Fundamental;          // Hz; a whole number keeps one-second loops seamless
+    std::vector<float> Harmonics;  // amplitude of harmonic 1, 2, ...
+    uint32_t RippleHz = 0;         // amplitude modulation rate
+    float RippleDepth = 0.0f;      // 0 to 1
+    float Level = 0.5f;            // peak level before the ripple
 };
 
 // The tones of the shipped example: low, middle and high motor tones and a gear whine.

@@ -60,8 +60,7 @@ void WriteWaveSamples(std::ostream& out, std::span<const int16_t> samples) {
     out.write(buffer, static_cast<std::streamsize>(used));
 }
 
-void WriteWaveFile(const std::string& path, uint32_t sampleRate, uint16_t channels,
-                   std::span<const int16_t> samples) {
+void WriteWaveFile(const std::string& path, uint32_t sampleRate, uint16_t channels, std::span<const int16_t> samples) {
     std::ofstream out(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())), std::ios::binary);
     if (!out) throw std::runtime_error("Cannot write " + path);
     WriteWaveHeader(out, sampleRate, channels, samples.size() / channels);

@@ -25,8 +25,8 @@ constexpr const char* SettingsSection = "recorder";
 // The blanks before a comment on the same line are no part of the path.
 std::string BesideModule(std::string path) {
     path.erase(path.find_last_not_of(" \t") + 1);
-    return platform::ResolvePath(platform::IsPathRooted(path) ? path
-                                                               : platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
+    return platform::ResolvePath(
+        platform::IsPathRooted(path) ? path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), path));
 }
 
 constexpr std::string_view LineEnd = "\r\n";
@@ -45,7 +45,8 @@ RecorderSettings RecorderSettings::Read() {
     RecorderSettings settings;
     std::optional<std::string_view> module = section.Find("module");
     if (!module || module->empty())
-        throw KeyNotFoundError(std::string(FileName) + ": The key 'module' is missing: name the module to drive, "
+        throw KeyNotFoundError(std::string(FileName) +
+                               ": The key 'module' is missing: name the module to drive, "
                                "for example 'Module = SfAts.dll'.");
     settings.Module = BesideModule(std::string(*module));
     // The recorder driving itself would call itself without end.
@@ -61,7 +62,8 @@ RecorderSettings RecorderSettings::Read() {
         int32_t megabytes = section.GetAsInt("sizelimit");
         if (megabytes < 1)
             throw FormatError(std::string(FileName) + ": The key 'sizelimit': The value '" +
-                              std::string(section.GetAsString("sizelimit")) + "' is not a number of megabytes from 1 on.");
+                              std::string(section.GetAsString("sizelimit")) +
+                              "' is not a number of megabytes from 1 on.");
         settings.SizeLimit = static_cast<uint64_t>(megabytes) * 1024 * 1024;
     }
     return settings;
@@ -85,8 +87,7 @@ Recorder& Recorder::Instance() {
 
 platform::OutputOwnership Recorder::Ownership(std::string_view marker, std::string_view kind) const {
     platform::OutputOwnership ownership{marker, kind, platform::FilesRead()};
-    std::vector<std::string> inputs{platform::ModuleFilePath(),
-                                    BesideModule(RecorderSettings::FileName)};
+    std::vector<std::string> inputs{platform::ModuleFilePath(), BesideModule(RecorderSettings::FileName)};
     if (!_settings.Module.empty()) {
         inputs.push_back(_settings.Module);
         std::string_view name = platform::LastPathComponent(_settings.Module);
@@ -118,7 +119,8 @@ void Recorder::Begin() noexcept {
             _problems = std::make_unique<platform::LogFile>(
                 logPath, platform::LogFile::Mode::Replace,
                 Ownership(RecorderSettings::LogFirstLine, "a log file of the recorder"));
-            _problems->Write(std::string(RecorderSettings::LogFirstLine) + platform::ModuleFilePath() + std::string(LineEnd));
+            _problems->Write(std::string(RecorderSettings::LogFirstLine) + platform::ModuleFilePath() +
+                             std::string(LineEnd));
         } catch (const platform::OutputRefusedError& error) {
             Report(std::string("Recorder.log is not written: ") + logPath + " is left as it is: " + error.what() + ".");
         } catch (const std::exception& error) {
@@ -149,7 +151,8 @@ void Recorder::StartRecording() noexcept {
         platform::OutputOwnership ownership =
             Ownership(std::string_view(Magic, sizeof Magic), "a recording of the recorder");
         if (_recordingStarted && platform::IsExistingFile(_settings.Recording))
-            _file = std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Append, ownership);
+            _file =
+                std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Append, ownership);
         // A recording that the author moved away or emptied since the last Dispose starts afresh.
         if (!_file || _file->Size() == 0) {
             _file.reset();
@@ -159,11 +162,13 @@ void Recorder::StartRecording() noexcept {
             _soundLeft.fill(0);
             if (std::optional<std::string> notKept = platform::KeepPreviousFile(_settings.Recording, ownership))
                 Report("a new recording begins at " + _settings.Recording + "; " + *notKept + ".");
-            _file = std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Replace, ownership);
+            _file =
+                std::make_unique<platform::LogFile>(_settings.Recording, platform::LogFile::Mode::Replace, ownership);
             std::string header = RecordingHeader(_settings.Module);
             if (!_file->Write(header))
-                throw platform::FileSystemError(_file->ReachedLimit() ? "It would pass the file-size limit of this process."
-                                                                      : "The system refuses to write to it.");
+                throw platform::FileSystemError(_file->ReachedLimit()
+                                                    ? "It would pass the file-size limit of this process."
+                                                    : "The system refuses to write to it.");
         }
         platform::KeepThisModuleLoaded();
         _writer = std::make_unique<RecordingWriter>(*_file, _settings.Recording, _settings.SizeLimit, _recordBytes);
@@ -184,7 +189,8 @@ void Recorder::Record(CallKind kind) noexcept {
     _writer->Append(&record, 1);
 }
 
-template <class T> void Recorder::Record(CallKind kind, const T& value) noexcept {
+template <class T>
+void Recorder::Record(CallKind kind, const T& value) noexcept {
     if (!_writer) return;
     RecordBuilder builder(_record.data());
     builder.Put(static_cast<uint8_t>(kind));
@@ -311,15 +317,18 @@ const int32_t* Passed(const int32_t* array, const std::array<int32_t, AtsArrayLe
 }
 
 // The two change lists of one array (as passed, as left), and kept updated to the array as left.
-void PutArray(RecordBuilder& builder, const int32_t* array, const int32_t* passed, std::array<int32_t, AtsArrayLength>& kept) {
+void PutArray(RecordBuilder& builder, const int32_t* array, const int32_t* passed,
+              std::array<int32_t, AtsArrayLength>& kept) {
     if (array == nullptr) {
         builder.Put(uint16_t{0});
         builder.Put(uint16_t{0});
         return;
     }
     uint16_t passedChanges = 0;
-    if (passed == kept.data()) builder.Put(uint16_t{0});
-    else passedChanges = builder.PutChanges(kept.data(), passed);
+    if (passed == kept.data())
+        builder.Put(uint16_t{0});
+    else
+        passedChanges = builder.PutChanges(kept.data(), passed);
     uint16_t leftChanges = builder.PutChanges(passed, array);
     if (passedChanges != 0 || leftChanges != 0) std::memcpy(kept.data(), array, sizeof kept);
 }

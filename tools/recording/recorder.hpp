@@ -73,7 +73,8 @@ private:
     // without an environment (the emergency brake), and from the host's next
     // call on the module is let go.
     bool ToRuntime() noexcept;
-    template <class T> void Record(CallKind kind, const T& value) noexcept;
+    template <class T>
+    void Record(CallKind kind, const T& value) noexcept;
     void Record(CallKind kind) noexcept;
     // The call to the module, or without it to the runtime, then its record.
     template <class Argument>
@@ -83,14 +84,14 @@ private:
 
     bool _began = false;  // in a session: from the first call to Dispose
     bool _settingsRead = false;
-    bool _forwarding = false;  // a call is on its way to the module
-    bool _chain = false;       // a call came back while one was forwarded
+    bool _forwarding = false;                      // a call is on its way to the module
+    bool _chain = false;                           // a call came back while one was forwarded
     std::unique_ptr<platform::LogFile> _problems;  // Recorder.log
     RecorderSettings _settings;
     std::unique_ptr<HostModule> _module;
     bool _recordingStarted = false;
     std::unique_ptr<platform::LogFile> _file;  // open during a session
-    uint64_t _recordBytes = 0;  // of the sessions before this one
+    uint64_t _recordBytes = 0;                 // of the sessions before this one
     bool _recordingEnded = false;
     std::unique_ptr<RecordingWriter> _writer;
     // The arrays as the module left them in the last recorded frame.

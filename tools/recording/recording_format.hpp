@@ -60,7 +60,8 @@ uint32_t Crc32(const char* data, size_t size, uint32_t crc = 0);
 class RecordBuilder {
 public:
     explicit RecordBuilder(char* buffer) : _start(buffer), _at(buffer) {}
-    template <class T> void Put(const T& value) {
+    template <class T>
+    void Put(const T& value) {
         std::memcpy(_at, &value, sizeof value);
         _at += sizeof value;
     }

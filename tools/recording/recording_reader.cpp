@@ -7,7 +7,8 @@
 
 namespace recording {
 namespace {
-template <class T> T ValueAt(const char* bytes) {
+template <class T>
+T ValueAt(const char* bytes) {
     T value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
@@ -23,7 +24,8 @@ RecordingReader::RecordingReader(const std::string& path) : _path(path) {
     char start[16];
     size_t got = Read(start, sizeof start);
     if (got < sizeof Magic || std::memcmp(start, Magic, sizeof Magic) != 0)
-        throw RecordingError("The file " + path + " is not a recording of the recorder module (it does not begin with "
+        throw RecordingError("The file " + path +
+                             " is not a recording of the recorder module (it does not begin with "
                              "\"SFATSREC\").");
     if (got < sizeof start) Fail(got, "the header is cut short");
     _info.Version = ValueAt<uint32_t>(start + 8);
@@ -32,10 +34,12 @@ RecordingReader::RecordingReader(const std::string& path) : _path(path) {
                              "; this program reads format version " + std::to_string(FormatVersion) +
                              ". Replay it with a newer sfats-sim.");
     uint32_t bodySize = ValueAt<uint32_t>(start + 12);
-    if (bodySize < 8 || bodySize > MaximumHeaderBody) Fail(12, "the header's size " + std::to_string(bodySize) + " is impossible");
+    if (bodySize < 8 || bodySize > MaximumHeaderBody)
+        Fail(12, "the header's size " + std::to_string(bodySize) + " is impossible");
     std::vector<char> body(bodySize + 4);
     if (Read(body.data(), body.size()) < body.size()) Fail(16, "the header is cut short");
-    if (Crc32(body.data(), bodySize) != ValueAt<uint32_t>(body.data() + bodySize)) Fail(16, "the header's checksum does not match");
+    if (Crc32(body.data(), bodySize) != ValueAt<uint32_t>(body.data() + bodySize))
+        Fail(16, "the header's checksum does not match");
     _info.PointerBits = ValueAt<uint32_t>(body.data());
     uint32_t pathSize = ValueAt<uint32_t>(body.data() + 4);
     if (pathSize > bodySize - 8) Fail(20, "the module path's length does not fit the header");
@@ -52,7 +56,8 @@ size_t RecordingReader::Read(char* buffer, size_t size) {
 }
 
 void RecordingReader::Fail(uint64_t offset, const std::string& what) const {
-    throw RecordingError("The recording " + _path + " is damaged at byte " + std::to_string(offset) + ": " + what + ".");
+    throw RecordingError("The recording " + _path + " is damaged at byte " + std::to_string(offset) + ": " + what +
+                         ".");
 }
 
 bool RecordingReader::DamagedChunk(uint64_t chunkEnd, const std::string& what) {
@@ -74,7 +79,8 @@ bool RecordingReader::ReadChunk() {
     uint32_t crc = ValueAt<uint32_t>(head + 4);
     uint64_t end = _fileOffset + sizeof head + size;
     if (size == 0 || size > MaximumChunk)
-        return DamagedChunk(size == 0 ? end : _fileOffset + sizeof head, "a chunk's size " + std::to_string(size) + " is impossible");
+        return DamagedChunk(size == 0 ? end : _fileOffset + sizeof head,
+                            "a chunk's size " + std::to_string(size) + " is impossible");
     if (end > _fileSize)
         return DamagedChunk(end, "the file ends inside a chunk of " + std::to_string(size) + " bytes, after " +
                                      std::to_string(_fileSize - _fileOffset - sizeof head) + " (it was cut short)");
@@ -89,7 +95,8 @@ bool RecordingReader::ReadChunk() {
     return true;
 }
 
-template <class T> T RecordingReader::Take(const char* what) {
+template <class T>
+T RecordingReader::Take(const char* what) {
     if (_chunk.size() - _at < sizeof(T))
         Fail(_recordOffset, std::string("the ") + what + " runs past the end of its chunk");
     T value = ValueAt<T>(_chunk.data() + _at);
@@ -99,7 +106,8 @@ template <class T> T RecordingReader::Take(const char* what) {
 
 void RecordingReader::TakeChanges(std::array<int32_t, AtsArrayLength>& values, const char* what) {
     uint16_t count = Take<uint16_t>(what);
-    if (count > AtsArrayLength) Fail(_recordOffset, std::string("the ") + what + " lists " + std::to_string(count) + " elements");
+    if (count > AtsArrayLength)
+        Fail(_recordOffset, std::string("the ") + what + " lists " + std::to_string(count) + " elements");
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t index = Take<uint8_t>(what);
         values[index] = Take<int32_t>(what);
@@ -127,8 +135,7 @@ bool RecordingReader::Next(RecordedCall& call) {
         case CallKind::Load:
         case CallKind::Dispose:
         case CallKind::DoorOpen:
-        case CallKind::DoorClose:
-            break;
+        case CallKind::DoorClose: break;
         case CallKind::SetVehicleSpec: call.Spec = Take<AtsVehicleSpec>("vehicle data"); break;
         case CallKind::SetBeaconData: call.Beacon = Take<AtsBeaconData>("beacon data"); break;
         case CallKind::Elapse: {

@@ -61,7 +61,8 @@ private:
     bool DamagedChunk(uint64_t chunkEnd, const std::string& what);
     bool ReadChunk();
     size_t Read(char* buffer, size_t size);
-    template <class T> T Take(const char* what);
+    template <class T>
+    T Take(const char* what);
     void TakeChanges(std::array<int32_t, AtsArrayLength>& values, const char* what);
 
     std::string _path;

@@ -15,7 +15,8 @@ constexpr auto WriteInterval = std::chrono::seconds(1);
 // Room always kept for the End record.
 constexpr size_t EndRecordSize = 2;
 
-template <class T> void PutValue(std::string& out, const T& value) {
+template <class T>
+void PutValue(std::string& out, const T& value) {
     char bytes[sizeof value];
     std::memcpy(bytes, &value, sizeof value);
     out.append(bytes, sizeof value);
@@ -117,7 +118,8 @@ void RecordingWriter::StopAtFileSizeLimit() noexcept {
     if (_file.Write(std::string_view(reinterpret_cast<const char*>(chunk), sizeof chunk)))
         _file.Write(std::string_view(end, sizeof end));
     try {
-        platform::ReportFault("Recorder: the recording " + _path + " stops before the file-size limit of the process (" +
+        platform::ReportFault("Recorder: the recording " + _path +
+                              " stops before the file-size limit of the process (" +
                               std::to_string(_file.Size() + _file.Room()) +
                               " bytes); the calls still reach the module, but no more are recorded.");
     } catch (...) {

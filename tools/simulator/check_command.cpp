@@ -22,9 +22,11 @@ namespace {
 std::string OtherModuleNote(const std::string& named, const CheckedModule& module) {
     std::string checker = CheckerOf(named);
     return "Note: " + named + " is not " + module.FileName + ", the module " + module.Checker +
-           " is built for: the folder is checked as " + module.FileName + " renamed, with its behaviours and their "
-           "keys. If " + named + " is a module of its own behaviours, check with its own checker, " + checker +
-           " (" + checker + ".exe for Windows), which sfats_add_module builds beside it: `" + checker +
+           " is built for: the folder is checked as " + module.FileName +
+           " renamed, with its behaviours and their "
+           "keys. If " +
+           named + " is a module of its own behaviours, check with its own checker, " + checker + " (" + checker +
+           ".exe for Windows), which sfats_add_module builds beside it: `" + checker +
            " <module folder>` knows every key its behaviours read.\n\n";
 }
 

@@ -60,12 +60,13 @@ LoadResult LoadModule(const std::filesystem::path& moduleFile, AtsBehaviourRegis
 ModuleConfiguration CheckModuleFolder(const std::filesystem::path& folder, AtsBehaviourRegistry registry,
                                       const CheckOptions& options) {
     std::filesystem::path moduleFile =
-        std::filesystem::absolute(folder).lexically_normal() / std::filesystem::path(std::u8string(
-                                                                    options.ModuleFileName.begin(), options.ModuleFileName.end()));
+        std::filesystem::absolute(folder).lexically_normal() /
+        std::filesystem::path(std::u8string(options.ModuleFileName.begin(), options.ModuleFileName.end()));
     LoadResult load = LoadModule(moduleFile, registry);
     ModuleConfiguration configuration = ReadModuleConfiguration(moduleFile, load.ReadKeys);
     configuration.LogLines = std::move(load.LogLines);
-    for (Finding& finding : NumberConventionFindings(configuration)) configuration.Findings.push_back(std::move(finding));
+    for (Finding& finding : NumberConventionFindings(configuration))
+        configuration.Findings.push_back(std::move(finding));
     configuration.LoadError = load.Error;
     if (options.KnowsTheModulesKeys)
         for (Finding& finding : configuration.Findings)
@@ -102,7 +103,8 @@ std::string CheckReport(const ModuleConfiguration& configuration, const CheckOpt
         (error ? errors : warnings) += 1;
         text += std::string(error ? "  error:   " : "  warning: ") + finding.Line() + "\n";
     }
-    text += "\nLoad:            " + (configuration.LoadError ? "rejected: " + *configuration.LoadError : std::string("accepted")) + "\n";
+    text += "\nLoad:            " +
+            (configuration.LoadError ? "rejected: " + *configuration.LoadError : std::string("accepted")) + "\n";
     for (const auto& file : configuration.Files)
         text += "File:            " + file.Name + ", read as " + file.Encoding + "\n";
     text += "Panel elements:  " + Numbers(configuration.Panel) + "\n";
@@ -110,13 +112,13 @@ std::string CheckReport(const ModuleConfiguration& configuration, const CheckOpt
     text += "Beacon numbers:  " + Numbers(configuration.Beacons) + "\n";
     text += "Numbers:         " + NumberConventionsText() + " (the regional settings in effect)\n";
     if (configuration.StopPatternTablePath) {
-        text += "Stop pattern:    " + *configuration.StopPatternTablePath + ", track 0: " +
-                std::to_string(configuration.StopPattern.size()) + " points";
+        text += "Stop pattern:    " + *configuration.StopPatternTablePath +
+                ", track 0: " + std::to_string(configuration.StopPattern.size()) + " points";
         text += " (distance to the stop point: allowed speed)";
         for (size_t i = 0; i < configuration.StopPattern.size(); ++i) {
             const auto& point = configuration.StopPattern[i];
-            text += std::string(i % 6 == 0 ? "\n                 " : ", ") + Fixed(point.Distance, 1) + " m: " +
-                    Fixed(point.Speed, 1) + " km/h";
+            text += std::string(i % 6 == 0 ? "\n                 " : ", ") + Fixed(point.Distance, 1) +
+                    " m: " + Fixed(point.Speed, 1) + " km/h";
         }
         text += "\n";
     }
@@ -126,8 +128,8 @@ std::string CheckReport(const ModuleConfiguration& configuration, const CheckOpt
     }
     // A rejected Load counts once, also when the findings name its cause.
     if (errors == 0 && configuration.LoadError) errors = 1;
-    text += "\nResult: " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
-            (warnings == 1 ? " warning" : " warnings");
+    text += "\nResult: " + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
+            std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
     if (options.Strict && warnings > 0) text += " (strict: the warnings count as errors)";
     text += "\n";
     return text;

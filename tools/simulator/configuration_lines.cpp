@@ -58,7 +58,8 @@ bool IsNumber(std::string_view text) {
 // The read key nearest to lowerKey (at most two edits away), spelt as the module asked for it, else as
 // declared where known.
 std::optional<std::string> NearestKey(const std::string& lowerKey, const std::string& section,
-                                      const std::vector<ReadKey>& readKeys, const std::vector<std::string>& knownNames) {
+                                      const std::vector<ReadKey>& readKeys,
+                                      const std::vector<std::string>& knownNames) {
     std::optional<std::string> nearest;
     size_t best = 3;
     for (const auto& read : readKeys) {
@@ -91,10 +92,9 @@ std::string KeyValueHint(std::string_view line) {
 std::string Where(const std::string& fileName, int line) { return fileName + ":" + std::to_string(line); }
 
 bool Contains(const std::vector<ReadKey>& readKeys, const std::string& section, const std::string& key) {
-    return std::any_of(readKeys.begin(), readKeys.end(),
-                       [&](const ReadKey& read) {
-                           return read.Section == section && (key.empty() || read.Key.empty() || read.Key == key);
-                       });
+    return std::any_of(readKeys.begin(), readKeys.end(), [&](const ReadKey& read) {
+        return read.Section == section && (key.empty() || read.Key.empty() || read.Key == key);
+    });
 }
 }  // namespace
 
@@ -105,8 +105,8 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
     const std::string defaultSection = platform::ToLowerUser(defaultSectionName);
     std::optional<std::string> section;  // as written; none before the first header
     std::string lowerSection;
-    std::map<std::string, int> sectionLines;            // lower-case name: first line
-    std::map<std::string, int> keyLines;                // lower-case key of the current section: first line
+    std::map<std::string, int> sectionLines;  // lower-case name: first line
+    std::map<std::string, int> keyLines;      // lower-case key of the current section: first line
     auto add = [&](Finding::Level level, int line, std::string message) {
         findings.push_back({level, std::move(message), Where(fileName, line)});
     };
@@ -126,7 +126,8 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
         std::string kept = WithoutBlanks(equals == std::string_view::npos ? content : content.substr(0, equals));
         if (equals == std::string_view::npos && !kept.empty() && kept.front() == '[') {
             std::string written(TrimBlanks(content.substr(content.find('[') + 1)));
-            if (!written.empty() && written.back() == ']') written = std::string(TrimBlanks(written.substr(0, written.size() - 1)));
+            if (!written.empty() && written.back() == ']')
+                written = std::string(TrimBlanks(written.substr(0, written.size() - 1)));
             lowerSection = AtsParser::SectionName(kept);
             section = written;
             keyLines.clear();
@@ -142,7 +143,8 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
                         "): the module refuses the file; merge the two");
                 continue;
             }
-            if (lowerSection == defaultSection) result.HasDefaultSection = true;
+            if (lowerSection == defaultSection)
+                result.HasDefaultSection = true;
             else if (!Contains(readKeys, lowerSection, {}))
                 add(Finding::Level::Warning, line,
                     "the module reads only the section [" + defaultSectionName + "] (its file name); the section [" +
@@ -160,16 +162,19 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
         std::string lowerKey = platform::ToLowerUser(kept);
         if (!section) {
             add(Finding::Level::Warning, line,
-                "the key '" + writtenKey + "' stands before the first section header, so the module drops it; "
-                "move it below [" + defaultSectionName + "]");
+                "the key '" + writtenKey +
+                    "' stands before the first section header, so the module drops it; "
+                    "move it below [" +
+                    defaultSectionName + "]");
             findings.back().CanDisableProtection = true;
             continue;
         }
         if (lowerSection.empty()) continue;  // reported at the nameless header
         std::string prefix = "[" + *section + "] " + writtenKey + ": ";
         if (lowerKey.empty()) {
-            add(Finding::Level::Warning, line, "[" + *section + "]: the line '" + std::string(content) +
-                                                   "' has no key before its \"=\"; nobody reads it");
+            add(Finding::Level::Warning, line,
+                "[" + *section + "]: the line '" + std::string(content) +
+                    "' has no key before its \"=\"; nobody reads it");
             continue;
         }
         auto [first, added] = keyLines.try_emplace(lowerKey, line);
@@ -217,7 +222,8 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
         size_t comma = cleaned.find(',');
         std::string key = cleaned.substr(0, comma);
         if (key.empty()) {
-            add(Finding::Level::Warning, line, "the row " + shown + " begins with \",\": it has no distance and gives no point");
+            add(Finding::Level::Warning, line,
+                "the row " + shown + " begins with \",\": it has no distance and gives no point");
             continue;
         }
         bool firstRow = result.RowLines.try_emplace(key, Where(fileName, line)).second;
@@ -237,31 +243,36 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
                 if (kept[i].empty()) kept[i] = values[i];
             if (hadPoint && !hasPoint(kept)) {
                 dropsPoint = true;
-                result.DroppedPoints.push_back({key, speed, stored->second.Where, Where(fileName, line), std::string(content)});
+                result.DroppedPoints.push_back(
+                    {key, speed, stored->second.Where, Where(fileName, line), std::string(content)});
                 auto point = std::find(result.PointLines.begin(), result.PointLines.end(), stored->second.Where);
                 if (point != result.PointLines.end()) result.PointLines.erase(point);
             }
         }
         if (comma == std::string::npos) {
             // Two numbers apart, but not by a comma: the most likely meaning is a row, and it is lost.
-            std::string_view afterSemicolon =
-                commentStart != std::string_view::npos && raw[commentStart] == ';' ? TrimBlanks(raw.substr(commentStart + 1))
-                                                                                   : std::string_view{};
+            std::string_view afterSemicolon = commentStart != std::string_view::npos && raw[commentStart] == ';'
+                                                  ? TrimBlanks(raw.substr(commentStart + 1))
+                                                  : std::string_view{};
             std::string_view nextNumber = afterSemicolon.substr(0, afterSemicolon.find_first_of(" \t,#|;"));
-            size_t ideographic = content.find("\xE3\x80\x81");  // U+3001
+            size_t ideographic = content.find("\xE3\x80\x81");                                      // U+3001
             if (ideographic == std::string_view::npos) ideographic = content.find("\xEF\xBC\x8C");  // U+FF0C
             size_t blank = content.find_first_of(" \t");
             if (IsNumber(key) && IsNumber(nextNumber)) {
                 add(Finding::Level::Error, line,
                     "the row '" + std::string(TrimBlanks(raw.substr(0, raw.find_first_of("#|", commentStart + 1)))) +
                         "' has a \";\" where the comma belongs: \";\" starts a comment, so the row has no speed and "
-                        "gives no point; write `" + key + "," + std::string(nextNumber) + "`");
-            } else if (ideographic != std::string_view::npos && IsNumber(WithoutBlanks(content.substr(0, ideographic))) &&
+                        "gives no point; write `" +
+                        key + "," + std::string(nextNumber) + "`");
+            } else if (ideographic != std::string_view::npos &&
+                       IsNumber(WithoutBlanks(content.substr(0, ideographic))) &&
                        IsNumber(WithoutBlanks(content.substr(ideographic + 3)))) {
                 add(Finding::Level::Error, line,
-                    "the row " + shown + " separates its numbers with an ideographic comma, not \",\": the module "
-                    "reads no number there and the row gives no point; write `" +
-                        WithoutBlanks(content.substr(0, ideographic)) + "," + WithoutBlanks(content.substr(ideographic + 3)) + "`");
+                    "the row " + shown +
+                        " separates its numbers with an ideographic comma, not \",\": the module "
+                        "reads no number there and the row gives no point; write `" +
+                        WithoutBlanks(content.substr(0, ideographic)) + "," +
+                        WithoutBlanks(content.substr(ideographic + 3)) + "`");
             } else if (blank != std::string_view::npos && IsNumber(content.substr(0, blank)) &&
                        IsNumber(TrimBlanks(content.substr(blank)))) {
                 bool tab = content.substr(blank, content.find_first_not_of(" \t", blank) - blank).find('\t') !=
@@ -274,7 +285,8 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
             } else if (dropsPoint) {
                 // The error that names the speed now in force follows once the table is converted.
             } else if (IsNumber(key)) {
-                add(Finding::Level::Warning, line, "the row " + shown + " has a distance but no speed (no comma): it gives no point");
+                add(Finding::Level::Warning, line,
+                    "the row " + shown + " has a distance but no speed (no comma): it gives no point");
             } else {
                 add(Finding::Level::Warning, line,
                     "the line " + shown + " is not a row of numbers (no comma, and '" + key +
@@ -288,11 +300,12 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
         if (speed.empty()) {
             add(Finding::Level::Warning, line, "the row " + shown + " has an empty speed: it gives no point");
         } else if (!IsNumber(key)) {
-            add(Finding::Level::Error, line, "the distance '" + key + "' of the row " + shown +
-                                                 " is not a number: the module refuses the table");
+            add(Finding::Level::Error, line,
+                "the distance '" + key + "' of the row " + shown + " is not a number: the module refuses the table");
         } else if (!IsNumber(speed)) {
-            add(Finding::Level::Error, line, "the speed '" + speed + "' of the row " + shown +
-                                                 " is not a number (write it without a unit): the module refuses the table");
+            add(Finding::Level::Error, line,
+                "the speed '" + speed + "' of the row " + shown +
+                    " is not a number (write it without a unit): the module refuses the table");
         }
     }
     return result;

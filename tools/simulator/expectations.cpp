@@ -161,8 +161,10 @@ private:
     const FrameRecord* FirstStand() const {
         bool moved = false;
         for (const auto& frame : _frames) {
-            if (frame.Speed != 0) moved = true;
-            else if (moved) return &frame;
+            if (frame.Speed != 0)
+                moved = true;
+            else if (moved)
+                return &frame;
         }
         return nullptr;
     }
@@ -198,14 +200,16 @@ private:
         for (size_t i = end; i < _frames.size(); ++i)
             if (Holds(condition, _frames[i])) return {false, detail + "; first at " + Where(_frames[i])};
         for (size_t i = 0; i < begin && i < _frames.size(); ++i)
-            if (Holds(condition, _frames[i])) return {false, detail + "; only before it, first at " + Where(_frames[i])};
+            if (Holds(condition, _frames[i]))
+                return {false, detail + "; only before it, first at " + Where(_frames[i])};
         return {false, detail + " nor later; at the end " + Observed(condition, _frames.back())};
     }
 
     // Every frame in [begin, end) meets the condition (or none does, wanted false).
     Outcome Every(const Condition& condition, size_t begin, size_t end, bool wanted) const {
         for (size_t i = begin; i < end; ++i)
-            if (Holds(condition, _frames[i]) != wanted) return {false, "at " + Where(_frames[i]) + " " + Observed(condition, _frames[i])};
+            if (Holds(condition, _frames[i]) != wanted)
+                return {false, "at " + Where(_frames[i]) + " " + Observed(condition, _frames[i])};
         std::string frames = std::to_string(end - begin) + (end - begin == 1 ? " frame" : " frames");
         return {true, wanted ? "in all " + frames : "in none of " + frames};
     }
@@ -223,7 +227,8 @@ private:
         const double epsilon = 1e-9;
         if (bound.Type == Trigger::Kind::Time)
             return IndexWhere([&](const FrameRecord& f) { return f.Seconds() > bound.Value + epsilon; });
-        return std::min(IndexWhere([&](const FrameRecord& f) { return f.Location >= bound.Value; }) + 1, _frames.size());
+        return std::min(IndexWhere([&](const FrameRecord& f) { return f.Location >= bound.Value; }) + 1,
+                        _frames.size());
     }
 
     static std::string BoundText(const Trigger& bound) {
@@ -250,12 +255,16 @@ private:
         switch (e.Kind) {
             case When::AtTime: {
                 auto* frame = FirstFrom([&](const FrameRecord& f) { return f.Seconds() >= e.Time - epsilon; });
-                if (!frame) return {false, "the run ended at " + Seconds(_frames.back()) + ", before " + Fixed(e.Time, 2) + " s"};
+                if (!frame)
+                    return {false,
+                            "the run ended at " + Seconds(_frames.back()) + ", before " + Fixed(e.Time, 2) + " s"};
                 return {Holds(*e.Check, *frame), "at " + Where(*frame) + " " + Observed(*e.Check, *frame)};
             }
             case When::AtLocation: {
                 auto* frame = FirstFrom([&](const FrameRecord& f) { return f.Location >= e.Location; });
-                if (!frame) return {false, "the train never reached " + Metres(e.Location) + " (furthest " + Metres(Furthest()) + ")"};
+                if (!frame)
+                    return {false,
+                            "the train never reached " + Metres(e.Location) + " (furthest " + Metres(Furthest()) + ")"};
                 return {Holds(*e.Check, *frame), "at " + Where(*frame) + " " + Observed(*e.Check, *frame)};
             }
             case When::ByTime: {
@@ -278,7 +287,8 @@ private:
             }
             case When::During: {
                 if (_frames.back().Seconds() < e.Until - epsilon)
-                    return {false, "the run ended at " + Seconds(_frames.back()) + ", before " + Fixed(e.Until, 2) + " s"};
+                    return {false,
+                            "the run ended at " + Seconds(_frames.back()) + ", before " + Fixed(e.Until, 2) + " s"};
                 size_t begin = IndexWhere([&](const FrameRecord& f) { return f.Seconds() >= e.Time - epsilon; });
                 size_t end = IndexWhere([&](const FrameRecord& f) { return f.Seconds() > e.Until + epsilon; });
                 return Every(*e.Check, begin, end, true);
@@ -302,8 +312,8 @@ private:
                 auto* reached = FirstFrom([&](const FrameRecord& f) { return f.Location >= e.Location; });
                 if (reached && reached <= stand)
                     return {false, "the front reached " + Metres(e.Location) + " at " + Seconds(*reached) + " at " +
-                                       Kmh(std::abs(reached->Speed)) + "; the train stood at " + Metres(stand->Location) +
-                                       " at " + Seconds(*stand)};
+                                       Kmh(std::abs(reached->Speed)) + "; the train stood at " +
+                                       Metres(stand->Location) + " at " + Seconds(*stand)};
                 return {true, "the train stood at " + Where(*stand)};
             }
             case When::StopsBetween: {

@@ -13,6 +13,5 @@ struct ExpectationResult {
     std::string Detail;  // what the run showed
 };
 
-std::vector<ExpectationResult> EvaluateExpectations(const std::vector<Expectation>& expectations,
-                                                    const RunRecord& run);
+std::vector<ExpectationResult> EvaluateExpectations(const std::vector<Expectation>& expectations, const RunRecord& run);
 }  // namespace simulator

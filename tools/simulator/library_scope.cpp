@@ -36,7 +36,8 @@ ModulePathScope::ModulePathScope(const std::filesystem::path& moduleFile) {
 
 ModulePathScope::~ModulePathScope() { AtsModule::SetModulePath(std::nullopt); }
 
-LogFileRedirection::LogFileRedirection(const std::filesystem::path& destination, const std::optional<std::string>& level)
+LogFileRedirection::LogFileRedirection(const std::filesystem::path& destination,
+                                       const std::optional<std::string>& level)
     : _before(platform::EnvironmentValue(AtsLogFile::RedirectVariable)),
       _levelBefore(platform::EnvironmentValue(AtsLogFile::RedirectLevelVariable)) {
     platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, PathText(destination));

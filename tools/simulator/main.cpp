@@ -117,19 +117,25 @@ RunArguments ParseRunArguments(const std::vector<std::string>& arguments, const 
             if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
             return arguments[++i];
         };
-        if (argument == "--module") parsed.Module = platform::PathFromUtf8(value());
-        else if (argument == "--out") parsed.Output = platform::PathFromUtf8(value());
-        else if (argument == "--quiet") parsed.Quiet = true;
+        if (argument == "--module")
+            parsed.Module = platform::PathFromUtf8(value());
+        else if (argument == "--out")
+            parsed.Output = platform::PathFromUtf8(value());
+        else if (argument == "--quiet")
+            parsed.Quiet = true;
         else if (argument == "--as" && takesAs) {
             parsed.RunAs = platform::PathFromUtf8(value());
             if (parsed.RunAs.empty() || parsed.RunAs != parsed.RunAs.filename() || parsed.RunAs == "." ||
                 parsed.RunAs == "..")
                 throw UsageError("--as needs a file name without a folder, such as MyAts.dll: " + arguments[i]);
-        }
-        else if (argument == "--configuration" && takesConfiguration) parsed.Configuration = platform::PathFromUtf8(value());
-        else if (!argument.empty() && argument[0] == '-') throw UsageError("unknown option " + argument);
-        else if (parsed.Input) throw UsageError("only one " + inputName + ", please: " + argument);
-        else parsed.Input = platform::PathFromUtf8(argument);
+        } else if (argument == "--configuration" && takesConfiguration)
+            parsed.Configuration = platform::PathFromUtf8(value());
+        else if (!argument.empty() && argument[0] == '-')
+            throw UsageError("unknown option " + argument);
+        else if (parsed.Input)
+            throw UsageError("only one " + inputName + ", please: " + argument);
+        else
+            parsed.Input = platform::PathFromUtf8(argument);
     }
     if (!parsed.Input) throw UsageError(command + " needs a " + inputName);
     return parsed;
@@ -155,7 +161,8 @@ int Run(const std::vector<std::string>& arguments) {
     const fs::path& scenarioFile = *parsed.Input;
     Scenario scenario = LoadScenario(scenarioFile);
     RunSettings settings;
-    RunModule module = ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule(), parsed.RunAs);
+    RunModule module =
+        ChooseRunModule(parsed.Module, scenario.Module, scenario.Configuration, DefaultModule(), parsed.RunAs);
     settings.Module = module.File;
     settings.CopyName = parsed.RunAs;
     settings.ModuleLog = true;
@@ -172,8 +179,8 @@ int Run(const std::vector<std::string>& arguments) {
     for (const auto& result : results) {
         if (result.Passed) continue;
         ++failed;
-        std::cerr << PathText(scenarioFile) << ":" << result.Source.Line << ": expectation failed: " << result.Source.Text
-                  << "\n    " << result.Detail << "\n";
+        std::cerr << PathText(scenarioFile) << ":" << result.Source.Line
+                  << ": expectation failed: " << result.Source.Text << "\n    " << result.Detail << "\n";
     }
     std::cerr << std::flush;
     if (results.empty())
@@ -197,7 +204,8 @@ int Replay(const std::vector<std::string>& arguments) {
     if (!parsed.Quiet) std::cout << TimelineText(result.Run, {}) << "\n";
     PrintOutputFiles(files);
     std::cout << "Differences: " << PathText(differences) << "\n";
-    if (result.ModuleLog && fs::exists(*result.ModuleLog)) std::cout << "Log:      " << PathText(*result.ModuleLog) << "\n";
+    if (result.ModuleLog && fs::exists(*result.ModuleLog))
+        std::cout << "Log:      " << PathText(*result.ModuleLog) << "\n";
     std::cout << ReplayReport(result) << std::flush;
     return result.First ? ExitFailed : ExitPassed;
 }
@@ -246,7 +254,8 @@ int SuggestTable(const std::vector<std::string>& arguments) {
     fs::path output = "sfats-sim-out/suggested-table";
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (i + 1 >= arguments.size()) throw UsageError(argument[0] == '-' ? argument + " needs a value" : "unexpected " + argument);
+        if (i + 1 >= arguments.size())
+            throw UsageError(argument[0] == '-' ? argument + " needs a value" : "unexpected " + argument);
         const std::string& value = arguments[++i];
         if (argument == "--out") {
             output = platform::PathFromUtf8(value);
@@ -302,7 +311,8 @@ int SuggestTable(const std::vector<std::string>& arguments) {
 
 int Check(const std::vector<std::string>& arguments) {
     try {
-        return RunCheckCommand(arguments, CheckedModule{ModuleCopyName, ModuleBehaviours(), "sfats-sim check"}, std::cout);
+        return RunCheckCommand(arguments, CheckedModule{ModuleCopyName, ModuleBehaviours(), "sfats-sim check"},
+                               std::cout);
     } catch (const CheckUsageError& error) {
         throw UsageError(error.what());
     }
@@ -320,8 +330,8 @@ int main(int argc, char** argv) {
     }
     std::string command = arguments[0][0] == '-' ? "" : arguments[0];
     if (!command.empty()) arguments.erase(arguments.begin());
-    if (auto answered = command_line::AnswerHelpOrVersion(arguments, command.empty() ? "sfats-sim" : "sfats-sim " + command,
-                                                          Usage, std::cout))
+    if (auto answered = command_line::AnswerHelpOrVersion(
+            arguments, command.empty() ? "sfats-sim" : "sfats-sim " + command, Usage, std::cout))
         return *answered;
     try {
         if (command == "run") return Run(arguments);

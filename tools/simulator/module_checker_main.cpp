@@ -18,14 +18,24 @@ const std::string Program = simulator::CheckerOf(Module);
 
 std::string Usage() {
     return "Usage:\n"
-           "  " + Program + " <module folder> [--module <module file>] [--strict] [--verbose]\n"
-           "  " + Program + " --help | --version\n"
+           "  " +
+           Program +
+           " <module folder> [--module <module file>] [--strict] [--verbose]\n"
+           "  " +
+           Program +
+           " --help | --version\n"
            "\n"
-           "Checks the folder's PluginParameters.txt and stop-pattern table for the module " + Module + ".dll as\n"
-           "sfats-sim check does for the shipped module, with the behaviours of " + Module + ": it loads them\n"
-           "in-process, so the keys they read count as read and every other key of [" + Module + ".dll] is\n"
-           "reported. --module names the module file (its name is the default section's; default\n"
-           + Module + ".dll). Exits with 1 on errors, with --strict also on warnings, 2 on a bad command line.\n";
+           "Checks the folder's PluginParameters.txt and stop-pattern table for the module " +
+           Module +
+           ".dll as\n"
+           "sfats-sim check does for the shipped module, with the behaviours of " +
+           Module +
+           ": it loads them\n"
+           "in-process, so the keys they read count as read and every other key of [" +
+           Module +
+           ".dll] is\n"
+           "reported. --module names the module file (its name is the default section's; default\n" +
+           Module + ".dll). Exits with 1 on errors, with --strict also on warnings, 2 on a bad command line.\n";
 }
 }  // namespace
 

@@ -78,21 +78,23 @@ std::vector<ConfiguredNumber> ReadNumbers(const AtsPluginParameters& parameters,
 }
 
 // kind: "panel" or "sound".
-void CheckElements(ModuleConfiguration& configuration, const std::vector<ConfiguredNumber>& numbers,
-                   const char* kind, const ParameterFileLines& lines) {
+void CheckElements(ModuleConfiguration& configuration, const std::vector<ConfiguredNumber>& numbers, const char* kind,
+                   const ParameterFileLines& lines) {
     for (const auto& number : numbers) {
         if (number.Number < 0 || number.Number >= AtsArrayLength)
             AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
                           "the " + std::string(kind) + " element " + number.Name + " is set to " +
-                              std::to_string(number.Number) + ", outside the host's array (0 to 255): the module "
+                              std::to_string(number.Number) +
+                              ", outside the host's array (0 to 255): the module "
                               "fails at Load");
         if (!number.Registered) {
             std::string holder;
             for (const auto& other : numbers)
                 if (other.Registered && other.Number == number.Number) holder = other.Name;
             AddKeyFinding(configuration, lines, Finding::Level::Error, number.Name,
-                          "the " + std::string(kind) + " elements " + number.Name + " and " + holder + " share element " +
-                              std::to_string(number.Number) + ": the module fails at Load, since each element needs a "
+                          "the " + std::string(kind) + " elements " + number.Name + " and " + holder +
+                              " share element " + std::to_string(number.Number) +
+                              ": the module fails at Load, since each element needs a "
                               "number of its own");
         }
     }
@@ -106,8 +108,8 @@ void CheckBeacons(ModuleConfiguration& configuration) {
         std::string list;
         for (const auto& name : names) list += (list.empty() ? "" : " and ") + name;
         AddFinding(configuration, Finding::Level::Warning,
-                   "beacon kinds " + list + " share the host number " + std::to_string(number) +
-                       ": a beacon of type " + std::to_string(number) + " runs all of them, in this order");
+                   "beacon kinds " + list + " share the host number " + std::to_string(number) + ": a beacon of type " +
+                       std::to_string(number) + " runs all of them, in this order");
     }
 }
 constexpr std::string_view StopPatternKey = "StStopPatternTablePath";
@@ -235,19 +237,19 @@ void CheckBeaconDistances(ModuleConfiguration& configuration, const Pattern& pat
         std::string counted = offset == 0.0 ? std::string()
                                             : "the row " + Shortest(points[i].first) + " lies " + Shortest(written) +
                                                   " m beyond the first row " + Shortest(offset) + ": ";
-        configuration.Findings.push_back(
-            {Finding::Level::Warning,
-             counted + Shortest(written) + " reaches the module as " + shown + " from a beacon; a beacon at " + Shortest(written) +
-                 " falls into the next row (" + Fixed(points[i + 1].second, 1) + " km/h instead of " +
-                 Fixed(points[i].second, 1) + " km/h)",
-             where});
+        configuration.Findings.push_back({Finding::Level::Warning,
+                                          counted + Shortest(written) + " reaches the module as " + shown +
+                                              " from a beacon; a beacon at " + Shortest(written) +
+                                              " falls into the next row (" + Fixed(points[i + 1].second, 1) +
+                                              " km/h instead of " + Fixed(points[i].second, 1) + " km/h)",
+                                          where});
     }
     for (const DroppedPoint& dropped : rows.DroppedPoints) {
         std::string speedNow;
         try {
             double distance = AtsNumberSyntax::ParseFp64(dropped.Distance) - offset;
-            speedNow = ", so a beacon at " + Shortest(distance) + " m gets " + Fixed(SpeedAt(pattern, distance), 1) +
-                       " km/h";
+            speedNow =
+                ", so a beacon at " + Shortest(distance) + " m gets " + Fixed(SpeedAt(pattern, distance), 1) + " km/h";
         } catch (const std::exception&) {
         }
         configuration.Findings.push_back(
@@ -273,8 +275,8 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     // The table line by line first: its findings name the lines that the module's error leaves unnamed.
     size_t before = configuration.Findings.size();
     TableFileLines rows;
-    std::string tablePath = platform::NativePath(platform::IsPathRooted(*path) ? *path
-                                                 : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path));
+    std::string tablePath = platform::NativePath(
+        platform::IsPathRooted(*path) ? *path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path));
     if (std::string reason = PathReason(tablePath); !reason.empty())
         AddKeyFinding(configuration, lines, Finding::Level::Warning, StopPatternKey,
                       "the stop-pattern table " + tablePath + " " + reason +
@@ -291,9 +293,9 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
             }
         }
     }
-    bool linesNamed = std::any_of(configuration.Findings.begin() + static_cast<std::ptrdiff_t>(before),
-                                  configuration.Findings.end(),
-                                  [](const Finding& finding) { return finding.Severity == Finding::Level::Error; });
+    bool linesNamed =
+        std::any_of(configuration.Findings.begin() + static_cast<std::ptrdiff_t>(before), configuration.Findings.end(),
+                    [](const Finding& finding) { return finding.Severity == Finding::Level::Error; });
     std::optional<Pattern> pattern;
     try {
         pattern.emplace(*path);
@@ -330,7 +332,8 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
                       "the stop-pattern table fails at Load: " + message + hint);
         return;
     }
-    for (const auto& [distance, speed] : pattern->Table().front()) configuration.StopPattern.push_back({distance, speed});
+    for (const auto& [distance, speed] : pattern->Table().front())
+        configuration.StopPattern.push_back({distance, speed});
     // The module refuses distances that do not ascend (the table fails above).
     const auto& points = configuration.StopPattern;
     for (size_t i = 1; i < points.size(); ++i) {
@@ -363,12 +366,13 @@ std::optional<std::string> HiddenLines(std::optional<LogLevelType> level) {
     switch (*level) {
         case LogLevelType::Warning: return "the log file gets no Information lines: it hides " + information + advice;
         case LogLevelType::Error:
-            return "the log file gets only Error and Verbose lines: it hides " + information + ", and " + warning + advice;
+            return "the log file gets only Error and Verbose lines: it hides " + information + ", and " + warning +
+                   advice;
         case LogLevelType::Verbose:
             return "Verbose ranks above Error (the levels go by their numbers: Information 0, Warning 1, Error 2, "
                    "Verbose 3), so the log file gets only Verbose lines, which the module does not write: it hides "
-                   "the Error lines (why Load failed, a fault in a frame), " + warning + ", and " + information +
-                   "; the log stays almost empty" + advice;
+                   "the Error lines (why Load failed, a fault in a frame), " +
+                   warning + ", and " + information + "; the log stays almost empty" + advice;
         default: return std::nullopt;
     }
 }
@@ -389,12 +393,13 @@ void CheckLogSettings(ModuleConfiguration& configuration, const AtsPluginParamet
         AddKeyFinding(configuration, lines, Finding::Level::Warning, AtsLogFile::LevelKey, *hidden);
     if (!path || path->empty()) return;
     configuration.LogFilePath = *path;
-    std::string resolved = platform::IsPathRooted(*path) ? *path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
+    std::string resolved =
+        platform::IsPathRooted(*path) ? *path : platform::JoinPath(AtsModule::ModuleDirectoryPath(), *path);
     // The module's own rule: the log never replaces a file it reads, nor a file that is not a log of the module.
     platform::OutputOwnership ownership{AtsLogFile::FirstLine, "a log file of the module", {}};
     auto besideModule = [](const std::string& file) {
-        return platform::NativePath(platform::IsPathRooted(file) ? file
-                                                                 : platform::JoinPath(AtsModule::ModuleDirectoryPath(), file));
+        return platform::NativePath(
+            platform::IsPathRooted(file) ? file : platform::JoinPath(AtsModule::ModuleDirectoryPath(), file));
     };
     std::vector<std::string> inputs{AtsModule::ModulePathWithFileName(),
                                     besideModule(std::string(AtsPluginParameters::PluginParametersFileName))};
@@ -403,9 +408,10 @@ void CheckLogSettings(ModuleConfiguration& configuration, const AtsPluginParamet
         if (auto identity = platform::IdentityOf(input)) ownership.Inputs.push_back({*identity, input});
     if (std::optional<std::string> refusal = platform::OutputRefusal(platform::NativePath(resolved), ownership)) {
         bool input = refusal->starts_with("it is a file that is read at Load");
-        AddKeyFinding(configuration, lines, input ? Finding::Level::Error : Finding::Level::Warning, AtsLogFile::PathKey,
-                      "the module writes no log file: it leaves " + platform::NativePath(resolved) + " as it is, since " +
-                          *refusal + "; name a file of its own, for example 'LogFilePath = sfats.log'");
+        AddKeyFinding(
+            configuration, lines, input ? Finding::Level::Error : Finding::Level::Warning, AtsLogFile::PathKey,
+            "the module writes no log file: it leaves " + platform::NativePath(resolved) + " as it is, since " +
+                *refusal + "; name a file of its own, for example 'LogFilePath = sfats.log'");
         return;
     }
     std::filesystem::path folder = std::filesystem::path(std::u8string(resolved.begin(), resolved.end())).parent_path();

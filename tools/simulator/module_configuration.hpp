@@ -16,8 +16,8 @@ namespace simulator {
 struct ConfiguredNumber {
     std::string Name;
     int32_t Number = 0;
-    bool FromFile = false;    // the parameter file sets it
-    bool Registered = true;   // false when an earlier name already holds the number
+    bool FromFile = false;   // the parameter file sets it
+    bool Registered = true;  // false when an earlier name already holds the number
 };
 
 struct Finding {
@@ -51,15 +51,15 @@ struct FileRead {
 };
 
 struct ModuleConfiguration {
-    std::filesystem::path ModuleFile;   // the module file the folder is read for
-    std::vector<std::string> LogLines;  // every line the library logged, with its level
+    std::filesystem::path ModuleFile;      // the module file the folder is read for
+    std::vector<std::string> LogLines;     // every line the library logged, with its level
     std::optional<std::string> LoadError;  // what Load would fail with
     std::vector<ConfiguredNumber> Panel;
     std::vector<ConfiguredNumber> Sound;
     std::vector<ConfiguredNumber> Beacons;
     std::optional<std::string> StopPatternTablePath;
     std::optional<std::string> LogFilePath;  // as written, when the default section names a log file
-    std::vector<PatternPoint> StopPattern;  // track 0, in table order
+    std::vector<PatternPoint> StopPattern;   // track 0, in table order
     std::vector<FileRead> Files;
     std::vector<Finding> Findings;
 

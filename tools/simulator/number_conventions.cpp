@@ -15,7 +15,8 @@ namespace simulator {
 namespace {
 std::string Describe(const platform::NumberFormat& format) {
     std::string text = "decimal separator '" + format.DecimalSeparator + "', ";
-    text += format.GroupSeparator.empty() ? std::string("no group separator") : "group separator '" + format.GroupSeparator + "'";
+    text += format.GroupSeparator.empty() ? std::string("no group separator")
+                                          : "group separator '" + format.GroupSeparator + "'";
     return text;
 }
 
@@ -56,7 +57,8 @@ std::vector<Finding> NumberConventionFindings(const ModuleConfiguration& configu
         if (seen.count(view) != 0) return;
         const std::string& text = *seen.emplace(view).first;
         std::optional<double> asUser = Read(text, user), asInvariant = Read(text, invariant);
-        bool same = asUser && asInvariant && (*asUser == *asInvariant || (std::isnan(*asUser) && std::isnan(*asInvariant)));
+        bool same =
+            asUser && asInvariant && (*asUser == *asInvariant || (std::isnan(*asUser) && std::isnan(*asInvariant)));
         if (same || (!asUser && !asInvariant)) return;
         findings.push_back({Finding::Level::Warning,
                             "the value '" + text + "' reads as " + Shown(asUser) + " with the regional settings (" +

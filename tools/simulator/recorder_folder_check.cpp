@@ -31,7 +31,8 @@ void CheckKeys(const std::string& text, int firstLine, std::vector<Finding>& fin
     size_t position = 0;
     while (position <= text.size()) {
         size_t end = text.find('\n', position);
-        std::string_view raw = std::string_view(text).substr(position, end == std::string::npos ? std::string::npos : end - position);
+        std::string_view raw =
+            std::string_view(text).substr(position, end == std::string::npos ? std::string::npos : end - position);
         std::string_view content = raw.substr(0, raw.find_first_of("#|;"));
         size_t equals = content.find('=');
         if (equals != std::string_view::npos) {
@@ -94,22 +95,25 @@ std::optional<RecorderFolder> CheckRecorderFolder(const std::filesystem::path& f
             result.Findings.push_back({Finding::Level::Error,
                                        "the module " + settings.Module +
                                            " that Recorder.txt names does not exist: the recorder brakes in every "
-                                           "frame" + (near ? "; did you mean `" + *near + "`?" : std::string()),
+                                           "frame" +
+                                           (near ? "; did you mean `" + *near + "`?" : std::string()),
                                        fileName});
         }
     } catch (const std::exception& error) {
-        result.Findings.push_back({Finding::Level::Error,
-                                   std::string(error.what()) + ": the recorder records nothing and brakes in every frame",
-                                   fileName});
+        result.Findings.push_back(
+            {Finding::Level::Error,
+             std::string(error.what()) + ": the recorder records nothing and brakes in every frame", fileName});
     }
     return result;
 }
 
 std::string RecorderReport(const RecorderFolder& recorder) {
     std::string text = "Recorder folder: " + PathText(recorder.Folder) + " (Recorder.txt read as " +
-                       (recorder.Encoding.empty() ? std::string("nothing: it cannot be read") : recorder.Encoding) + ")\n";
+                       (recorder.Encoding.empty() ? std::string("nothing: it cannot be read") : recorder.Encoding) +
+                       ")\n";
     for (const auto& finding : recorder.Findings)
-        text += std::string(finding.Severity == Finding::Level::Error ? "  error:   " : "  warning: ") + finding.Line() + "\n";
+        text += std::string(finding.Severity == Finding::Level::Error ? "  error:   " : "  warning: ") +
+                finding.Line() + "\n";
     if (recorder.Module) text += "Module:          " + PathText(*recorder.Module) + ", checked below\n";
     if (!recorder.Recording.empty()) text += "Recording:       " + recorder.Recording + "\n";
     return text + "\n";

@@ -128,8 +128,9 @@ public:
             _result.Notes.push_back("the replay ends after frame " + std::to_string(_result.Frames) +
                                     ": the recording's last chunk is damaged " + *damage);
         else if (!_ended && !_disposed)
-            _result.Notes.push_back("the recording ends without Dispose: the host stopped without it, or the file was cut "
-                                    "short after its last complete chunk");
+            _result.Notes.push_back(
+                "the recording ends without Dispose: the host stopped without it, or the file was cut "
+                "short after its last complete chunk");
         // The module lets go of what it holds (its log file) before it is unloaded; all is compared by now.
         if (!_disposed) _host->Dispose();
         for (size_t slot = 0; slot < SlotCount; ++slot)
@@ -211,7 +212,8 @@ private:
             if (s.Stretches.back().first == s.Stretches.back().second)
                 _result.Run.Events[s.StartEvent].Text.replace(0, StartText.size(), OneFrameText);
             else
-                Event(RunEvent::Kind::Note, "difference from the recording ends: " + OutputOf(slot) + " as recorded again");
+                Event(RunEvent::Kind::Note,
+                      "difference from the recording ends: " + OutputOf(slot) + " as recorded again");
             return;
         }
         frameDiffers = true;
@@ -250,7 +252,8 @@ private:
             case CallKind::End:
                 _ended = true;
                 _result.Notes.push_back("the recording stops after frame " + std::to_string(_result.Frames) +
-                                        (call.Reason == recording::EndReason::SizeLimit ? ": it reached the recorder's size limit"
+                                        (call.Reason == recording::EndReason::SizeLimit
+                                             ? ": it reached the recorder's size limit"
                                          : call.Reason == recording::EndReason::FileSizeLimit
                                              ? ": it reached the file-size limit of the host's process"
                                              : ": the disk did not keep up with the recorder"));
@@ -304,7 +307,8 @@ private:
                 break;
             case CallKind::KeyUp:
                 _host->KeyUp(call.Value);
-                if (call.Value >= 0 && call.Value < AtsKeyCount) _keysDown &= static_cast<uint16_t>(~(1u << call.Value));
+                if (call.Value >= 0 && call.Value < AtsKeyCount)
+                    _keysDown &= static_cast<uint16_t>(~(1u << call.Value));
                 Event(RunEvent::Kind::Driver, "driver: release " + KeyName(call.Value));
                 break;
             case CallKind::HornBlow:
@@ -365,8 +369,9 @@ private:
         for (size_t i = 0; call.HasPanel && i < _panel.size(); ++i) {
             if (call.PanelPassed[i] == _recordedPanel[i] || call.PanelPassed[i] == _panel[i]) continue;
             std::string name = _panelNames[i];
-            Event(RunEvent::Kind::Panel, "panel element " + std::to_string(i) + (name.empty() ? "" : " (" + name + ")") +
-                                             " = " + std::to_string(call.PanelPassed[i]) + " (written by the host)");
+            Event(RunEvent::Kind::Panel, "panel element " + std::to_string(i) +
+                                             (name.empty() ? "" : " (" + name + ")") + " = " +
+                                             std::to_string(call.PanelPassed[i]) + " (written by the host)");
         }
         ElementArray panelBefore{}, soundBefore{};
         Before(call.PanelPassed, _recordedPanel, _panel, panelBefore);
@@ -375,8 +380,8 @@ private:
         _panel = call.PanelPassed;
         _sound = call.SoundPassed;
         _explanation.BeforeFrame(call.State.Time, call.State.Location);
-        AtsHandles now = _host->Elapse(call.State, call.HasPanel ? _panel.data() : nullptr,
-                                       call.HasSound ? _sound.data() : nullptr);
+        AtsHandles now =
+            _host->Elapse(call.State, call.HasPanel ? _panel.data() : nullptr, call.HasSound ? _sound.data() : nullptr);
         _explanation.AfterFrame();
         ++_result.Frames;
         if (!_nonFiniteNoted && (!std::isfinite(call.State.Location) || !std::isfinite(call.State.Speed))) {
@@ -457,16 +462,18 @@ std::string ReplayReport(const ReplayResult& result) {
     const ReplayDifference& first = *result.First;
     text += "First difference: " + Where(first) + ": " + first.Output + " recorded " + std::to_string(first.Recorded) +
             ", now " + std::to_string(first.Now) + "\n";
-    text += "Differing frames: " + std::to_string(result.DifferingFrames) + " of " + std::to_string(result.Frames) + "\n";
+    text +=
+        "Differing frames: " + std::to_string(result.DifferingFrames) + " of " + std::to_string(result.Frames) + "\n";
     if (result.OtherDifferences)
         text += "Differing GetPluginVersion results: " + std::to_string(result.OtherDifferences) + "\n";
     text += "Differences by output (the first differing frame, recorded and now there, how many frames differ):\n";
     for (const auto& difference : result.Differences) {
         bool call = difference.Type == Kind::PluginVersion;
-        text += "  " + difference.Output + ": " + difference.RecordedText + " recorded, " + difference.NowText +
-                " now; from " + Where(difference.First) + "; " + std::to_string(difference.Frames) +
-                (call ? (difference.Frames == 1 ? " call" : " calls") : (difference.Frames == 1 ? " frame" : " frames")) +
-                "\n";
+        text +=
+            "  " + difference.Output + ": " + difference.RecordedText + " recorded, " + difference.NowText +
+            " now; from " + Where(difference.First) + "; " + std::to_string(difference.Frames) +
+            (call ? (difference.Frames == 1 ? " call" : " calls") : (difference.Frames == 1 ? " frame" : " frames")) +
+            "\n";
     }
     return text;
 }
@@ -479,9 +486,9 @@ std::string DifferencesCsv(const ReplayResult& result) {
         std::string stretches;
         for (const auto& [from, to] : d.Stretches)
             stretches += (stretches.empty() ? "" : " ") + std::to_string(from) + "-" + std::to_string(to);
-        text += Quoted(d.Output) + "," + KindName(d.Type) + "," + (d.Element < 0 ? "" : std::to_string(d.Element)) + "," +
-                Quoted(d.Name) + "," + std::to_string(d.First.Frame) + "," + Fixed(d.First.TimeMs / 1000.0, 3) + "," +
-                Fixed(d.First.Location, 3) + "," + std::to_string(d.First.Recorded) + "," +
+        text += Quoted(d.Output) + "," + KindName(d.Type) + "," + (d.Element < 0 ? "" : std::to_string(d.Element)) +
+                "," + Quoted(d.Name) + "," + std::to_string(d.First.Frame) + "," + Fixed(d.First.TimeMs / 1000.0, 3) +
+                "," + Fixed(d.First.Location, 3) + "," + std::to_string(d.First.Recorded) + "," +
                 std::to_string(d.First.Now) + "," + Quoted(d.RecordedText) + "," + Quoted(d.NowText) + "," +
                 std::to_string(d.Frames) + "," + stretches + "\n";
     }

@@ -42,7 +42,7 @@ struct OutputDifference {
     std::string Output;
     ReplayDifference First;
     std::string RecordedText, NowText;  // the first difference's values in words ("emergency brake", "none")
-    uint64_t Frames = 0;  // frames (calls, for GetPluginVersion) that differ
+    uint64_t Frames = 0;                // frames (calls, for GetPluginVersion) that differ
     // First and last frame of each stretch of consecutive differing frames.
     std::vector<std::pair<uint64_t, uint64_t>> Stretches;
 };
@@ -52,9 +52,9 @@ struct ReplayResult {
     uint64_t Frames = 0;
     uint64_t DifferingFrames = 0;
     std::optional<ReplayDifference> First;
-    uint64_t OtherDifferences = 0;  // results of GetPluginVersion
+    uint64_t OtherDifferences = 0;              // results of GetPluginVersion
     std::vector<OutputDifference> Differences;  // in the order they first differ
-    std::vector<std::string> Notes;  // how the recording ends, when it ends early
+    std::vector<std::string> Notes;             // how the recording ends, when it ends early
     // Where the replayed module wrote its log file, when its configuration asks
     // for one: in the output folder, so that the log of the recorded drive stays.
     std::optional<std::filesystem::path> ModuleLog;

@@ -32,8 +32,8 @@ constexpr const char* DefaultOutputName = "sfats-sim-out";
 // Files that are no part of a configuration: scenarios and sweeps, modules and programs (the run
 // drives its own copy of the module), recordings, and the module's log file.
 struct Exclusions {
-    fs::path Output;                  // this run's folder, canonical
-    std::vector<fs::path> LogFiles;   // canonical
+    fs::path Output;                 // this run's folder, canonical
+    std::vector<fs::path> LogFiles;  // canonical
 
     bool Excludes(const fs::path& file) const {
         std::string extension = platform::FoldCase(PathText(file.extension()));
@@ -108,13 +108,15 @@ void PrepareOutputFolder(const fs::path& output) {
 fs::path PrepareRunFolder(const fs::path& output, const fs::path& moduleFile, const fs::path& configuration,
                           const fs::path& givenCopyName) {
     fs::path copyName = givenCopyName.empty() ? ModuleCopyNameOf(moduleFile) : givenCopyName;
-    if (!fs::is_regular_file(moduleFile)) throw std::runtime_error("The module file does not exist: " + PathText(moduleFile));
+    if (!fs::is_regular_file(moduleFile))
+        throw std::runtime_error("The module file does not exist: " + PathText(moduleFile));
     if (!fs::is_directory(configuration))
         throw std::runtime_error("The configuration folder does not exist: " + PathText(configuration));
     PrepareOutputFolder(output);
     fs::path moduleFolder = output / "module";
     fs::create_directories(moduleFolder);
-    CopyConfiguration(configuration, moduleFolder, Exclusions{fs::weakly_canonical(output), LogFilesOf(configuration, copyName)});
+    CopyConfiguration(configuration, moduleFolder,
+                      Exclusions{fs::weakly_canonical(output), LogFilesOf(configuration, copyName)});
     fs::path copy = moduleFolder / copyName;
     fs::copy_file(moduleFile, copy);
     return copy;

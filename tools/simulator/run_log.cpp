@@ -13,7 +13,8 @@ constexpr int32_t StartUpMs = 2000;
 // The element a name stands for, or -1 when the module has no element for it.
 int32_t Element(const std::vector<ConfiguredNumber>& numbers, std::string_view name, int32_t fallback) {
     for (const auto& number : numbers)
-        if (number.Name == name) return number.Registered && number.Number >= 0 && number.Number < AtsArrayLength ? number.Number : -1;
+        if (number.Name == name)
+            return number.Registered && number.Number >= 0 && number.Number < AtsArrayLength ? number.Number : -1;
     return fallback;
 }
 
@@ -22,7 +23,9 @@ bool SameHandles(const AtsHandles& a, const AtsHandles& b) {
 }
 }  // namespace
 
-std::string KeyName(int32_t key) { return key >= 0 && key < AtsKeyCount ? KeyNames[key] : "key " + std::to_string(key); }
+std::string KeyName(int32_t key) {
+    return key >= 0 && key < AtsKeyCount ? KeyNames[key] : "key " + std::to_string(key);
+}
 
 std::string HandlesText(const AtsHandles& handles, int32_t emergency) {
     std::string text = "brake " + std::to_string(handles.Brake);
@@ -66,7 +69,8 @@ void RunLog::Frame(FrameRecord frame, const ElementArray& panelBefore, const Ele
     frame.ChimeLeft = Read(sound, _chimeLeft);
     frame.ChimeRight = Read(sound, _chimeRight);
     for (size_t i = 0; i < sound.size(); ++i) {
-        if (sound[i] == AtsSoundControlInstruction::PlayLooping) _looping[i] = true;
+        if (sound[i] == AtsSoundControlInstruction::PlayLooping)
+            _looping[i] = true;
         else if (sound[i] == AtsSoundControlInstruction::Stop || sound[i] == AtsSoundControlInstruction::Play)
             _looping[i] = false;
     }
@@ -86,16 +90,21 @@ void RunLog::ReportChanges(const FrameRecord& frame, const ElementArray& panelBe
     for (size_t i = 0; i < panel.size(); ++i) {
         if (panel[i] == panelBefore[i] || _written.count(static_cast<int32_t>(i))) continue;
         int32_t element = static_cast<int32_t>(i);
-        if (element == _whiteLamp) add(RunEvent::Kind::Module, std::string("white lamp ") + (panel[i] ? "on" : "off"));
-        else if (element == _redLamp) add(RunEvent::Kind::Module, std::string("red lamp ") + (panel[i] ? "on" : "off"));
-        else add(RunEvent::Kind::Module, "panel element " + std::to_string(i) + ": " + std::to_string(panelBefore[i]) +
-                                             " -> " + std::to_string(panel[i]));
+        if (element == _whiteLamp)
+            add(RunEvent::Kind::Module, std::string("white lamp ") + (panel[i] ? "on" : "off"));
+        else if (element == _redLamp)
+            add(RunEvent::Kind::Module, std::string("red lamp ") + (panel[i] ? "on" : "off"));
+        else
+            add(RunEvent::Kind::Module, "panel element " + std::to_string(i) + ": " + std::to_string(panelBefore[i]) +
+                                            " -> " + std::to_string(panel[i]));
     }
     bool bellOn = Read(_looping, _bell);
     if (bellOn != _bellWasOn) {
         std::string text = bellOn ? "bell on" : "bell off";
-        if (bellOn && frame.TimeMs <= StartUpMs) text += " (start-up)";
-        else if (frame.KeysDown & (1u << KeyS)) text += " (acknowledged with S)";
+        if (bellOn && frame.TimeMs <= StartUpMs)
+            text += " (start-up)";
+        else if (frame.KeysDown & (1u << KeyS))
+            text += " (acknowledged with S)";
         add(RunEvent::Kind::Module, text);
     }
     bool chimeOn = Read(_looping, _chime);

@@ -41,7 +41,8 @@ public:
     }
 
     // The element's value, 0 for -1 (the module has no such element).
-    template <class Array> static int32_t Read(const Array& array, int32_t element) {
+    template <class Array>
+    static int32_t Read(const Array& array, int32_t element) {
         return element < 0 ? 0 : array[static_cast<size_t>(element)];
     }
 

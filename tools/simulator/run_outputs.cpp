@@ -29,7 +29,8 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
     std::string text;
     text += (run.FromRecording ? "Recording: " : "Scenario:  ") + PathText(run.ScenarioFile) + "\n";
     if (!run.Title.empty()) text += "           " + run.Title + "\n";
-    text += "Module:    " + PathText(run.ModuleSource) + (run.ModuleOrigin.empty() ? "" : " (" + run.ModuleOrigin + ")") + "\n";
+    text += "Module:    " + PathText(run.ModuleSource) +
+            (run.ModuleOrigin.empty() ? "" : " (" + run.ModuleOrigin + ")") + "\n";
     text += "Run as:    " + PathText(run.ModuleCopy) + "\n";
     text += "Vehicle:   " + std::to_string(run.Vehicle.BrakeNotches) + " brake notches (emergency " +
             std::to_string(run.Vehicle.BrakeNotches + 1) + "), " + std::to_string(run.Vehicle.PowerNotches) +
@@ -37,7 +38,8 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
     const ModuleConfiguration& configuration = run.Configuration;
     if (configuration.LoadError) text += "Load:      fails: " + *configuration.LoadError + "\n";
     for (const auto& finding : configuration.Findings)
-        text += std::string(finding.Severity == Finding::Level::Error ? "Error:     " : "Warning:   ") + finding.Line() + "\n";
+        text += std::string(finding.Severity == Finding::Level::Error ? "Error:     " : "Warning:   ") +
+                finding.Line() + "\n";
     text += "\n      time   location       speed  event\n";
     for (const auto& event : run.Events) {
         text += Padded(Fixed(event.TimeMs / 1000.0, 3), 8) + " s" + Padded(Fixed(event.Location, 1), 9) + " m" +
@@ -59,8 +61,9 @@ std::string TimelineText(const RunRecord& run, const std::vector<ExpectationResu
         text += "\nExpectations: " + std::to_string(results.size() - failed) + " of " + std::to_string(results.size()) +
                 " met\n";
         for (const auto& result : results)
-            text += std::string(result.Passed ? "  ok      " : "  FAILED  ") + "line " + std::to_string(result.Source.Line) +
-                    ": " + result.Source.Text + (result.Detail.empty() ? "" : "  (" + result.Detail + ")") + "\n";
+            text += std::string(result.Passed ? "  ok      " : "  FAILED  ") + "line " +
+                    std::to_string(result.Source.Line) + ": " + result.Source.Text +
+                    (result.Detail.empty() ? "" : "  (" + result.Detail + ")") + "\n";
     }
     return text;
 }
@@ -77,7 +80,8 @@ std::pair<std::string, std::string> BeaconCells(const RunRecord& run, const Fram
     for (const auto& beacon : run.Beacons) {
         if (beacon.TimeMs != frame.TimeMs) continue;
         std::string kinds = beacon.KindNames;
-        for (size_t at = kinds.find(", "); at != std::string::npos; at = kinds.find(", ", at)) kinds.replace(at, 2, "+");
+        for (size_t at = kinds.find(", "); at != std::string::npos; at = kinds.find(", ", at))
+            kinds.replace(at, 2, "+");
         beacons += (beacons.empty() ? "" : " ") + std::to_string(beacon.Data.Type) + (kinds.empty() ? "" : ":" + kinds);
     }
     for (const auto& check : run.Checks)
@@ -99,14 +103,15 @@ std::string FramesCsv(const RunRecord& run) {
         std::string keys;
         for (int key = 0; key < 16; ++key)
             if (f.KeysDown & (1u << key)) keys += (keys.empty() ? "" : " ") + std::string(KeyNames[key]);
-        text += Fixed(f.Seconds(), 3) + "," + Fixed(f.Location, 3) + "," + Fixed(f.Speed, 3) + "," + Fixed(f.Gradient, 1) +
-                "," + std::to_string(f.Ordered.Power) + "," + std::to_string(f.Ordered.Brake) + "," +
-                std::to_string(f.Ordered.Reverser) + "," + std::to_string(f.Returned.Power) + "," +
+        text += Fixed(f.Seconds(), 3) + "," + Fixed(f.Location, 3) + "," + Fixed(f.Speed, 3) + "," +
+                Fixed(f.Gradient, 1) + "," + std::to_string(f.Ordered.Power) + "," + std::to_string(f.Ordered.Brake) +
+                "," + std::to_string(f.Ordered.Reverser) + "," + std::to_string(f.Returned.Power) + "," +
                 std::to_string(f.Returned.Brake) + "," + std::to_string(f.Returned.Reverser) + "," +
                 (f.EmergencyBrake ? "1" : "0") + "," + std::to_string(f.WhiteLamp) + "," + std::to_string(f.RedLamp) +
-                "," + std::to_string(f.LineA4) + "," + std::to_string(f.LineE4) + "," + SoundInstructionText(f.Bell) + "," +
-                SoundInstructionText(f.Chime) + "," + SoundInstructionText(f.ChimeLeft) + "," + SoundInstructionText(f.ChimeRight) + "," +
-                (f.BellOn ? "1" : "0") + "," + (f.ChimeOn ? "1" : "0") + "," + keys + "," + beacons + "," + allowed;
+                "," + std::to_string(f.LineA4) + "," + std::to_string(f.LineE4) + "," + SoundInstructionText(f.Bell) +
+                "," + SoundInstructionText(f.Chime) + "," + SoundInstructionText(f.ChimeLeft) + "," +
+                SoundInstructionText(f.ChimeRight) + "," + (f.BellOn ? "1" : "0") + "," + (f.ChimeOn ? "1" : "0") +
+                "," + keys + "," + beacons + "," + allowed;
         for (int32_t value : f.Panel) text += "," + std::to_string(value);
         for (int32_t value : f.Sound) text += "," + SoundInstructionText(value);
         text += "\n";

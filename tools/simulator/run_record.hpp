@@ -22,19 +22,19 @@ struct RecordedResults {
 
 struct FrameRecord {
     int32_t TimeMs = 0;
-    double Location = 0;  // m, the train's front
-    double Speed = 0;     // km/h
-    double Gradient = 0;  // per mille
-    AtsHandles Ordered{};   // what the driver set
-    AtsHandles Returned{};  // what the module returned
+    double Location = 0;                                         // m, the train's front
+    double Speed = 0;                                            // km/h
+    double Gradient = 0;                                         // per mille
+    AtsHandles Ordered{};                                        // what the driver set
+    AtsHandles Returned{};                                       // what the module returned
     int32_t WhiteLamp = 0, RedLamp = 0, LineA4 = 0, LineE4 = 0;  // panel values after the frame
     int32_t Bell = 0, Chime = 0, ChimeLeft = 0, ChimeRight = 0;  // sound instructions of the frame
     bool BellOn = false, ChimeOn = false;                        // looping after the frame
-    uint16_t KeysDown = 0;  // bit n: AtsKey n held during the frame
-    bool EmergencyBrake = false;  // the returned brake is the emergency position
-    std::vector<int32_t> Panel;      // the values of RunRecord::WatchedPanel after the frame, in order
-    std::vector<int32_t> Sound;      // the instructions of RunRecord::WatchedSound in the frame
-    std::vector<bool> SoundLooping;  // whether each of them loops after the frame
+    uint16_t KeysDown = 0;                                       // bit n: AtsKey n held during the frame
+    bool EmergencyBrake = false;                                 // the returned brake is the emergency position
+    std::vector<int32_t> Panel;               // the values of RunRecord::WatchedPanel after the frame, in order
+    std::vector<int32_t> Sound;               // the instructions of RunRecord::WatchedSound in the frame
+    std::vector<bool> SoundLooping;           // whether each of them loops after the frame
     std::optional<RecordedResults> Recorded;  // a replay's recorded results
 
     double Seconds() const { return TimeMs / 1000.0; }
@@ -51,21 +51,21 @@ struct RunEvent {
 
 struct BeaconPass {
     int32_t TimeMs = 0;
-    double Location = 0;       // where the beacon lies
+    double Location = 0;  // where the beacon lies
     AtsBeaconData Data{};
-    std::string KindNames;     // kinds that carry the beacon's number, "" when none
+    std::string KindNames;  // kinds that carry the beacon's number, "" when none
 };
 
 // A check of a speed at a beacon, as the protection makes it.
 struct SpeedCheck {
     enum class Kind { StopPattern, Immediate, Point };
     Kind Type = Kind::StopPattern;
-    int32_t TimeMs = 0;        // when the beacon was reported (before the frame of this time)
-    double Location = 0;       // m, location the module sees (the last frame)
+    int32_t TimeMs = 0;   // when the beacon was reported (before the frame of this time)
+    double Location = 0;  // m, location the module sees (the last frame)
     double BeaconLocation = 0;
-    double Limit = 0;          // km/h
-    double Speed = 0;          // km/h, the module's absolute speed from the change of location
-    double StopPoint = 0;      // m, stop pattern only
+    double Limit = 0;                 // km/h
+    double Speed = 0;                 // km/h, the module's absolute speed from the change of location
+    double StopPoint = 0;             // m, stop pattern only
     std::vector<PatternPoint> Curve;  // (location, allowed speed) along the pattern, stop pattern only
     bool Reached() const { return Speed >= Limit; }
 };

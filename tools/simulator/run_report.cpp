@@ -251,7 +251,7 @@ std::string RunReportData(const RunRecord& run, const std::vector<ExpectationRes
         .String(RelativePath(run.ScenarioFile, run.RunFolder))
         .Key("title")
         // A replay's own title names the modules by their full paths, which differ from platform to platform.
-        .String(!replay ? run.Title
+        .String(!replay                      ? run.Title
                 : run.RecordedModule.empty() ? "Recorded with a module the recording does not name"
                                              : "Recorded with " + run.RecordedModule)
         .Key("module")

@@ -50,10 +50,18 @@ struct KeyAction {
     int32_t Key = 0;  // AtsKey value
     double HoldSeconds = 0;
 };
-struct HornAction { int32_t Horn = 0; };
-struct DoorAction { bool Close = false; };
-struct SignalAction { int32_t Signal = 0; };
-struct GradientAction { double PerMille = 0; };
+struct HornAction {
+    int32_t Horn = 0;
+};
+struct DoorAction {
+    bool Close = false;
+};
+struct SignalAction {
+    int32_t Signal = 0;
+};
+struct GradientAction {
+    double PerMille = 0;
+};
 // A beacon; Kind names a beacon kind whose host number the configuration gives.
 struct BeaconAction {
     AtsBeaconData Data{};
@@ -68,8 +76,8 @@ struct PanelAction {
     int32_t Value = 0;
 };
 
-using Action = std::variant<HandleAction, KeyAction, HornAction, DoorAction, SignalAction, GradientAction,
-                            BeaconAction, PanelAction>;
+using Action = std::variant<HandleAction, KeyAction, HornAction, DoorAction, SignalAction, GradientAction, BeaconAction,
+                            PanelAction>;
 
 struct ScheduledAction {
     Trigger At;
@@ -84,34 +92,34 @@ struct Condition {
         EmergencyBrake,  // the brake returned by the module is the emergency position
         WhiteLamp,
         RedLamp,
-        Bell,            // looping
-        Chime,           // looping
-        Stopped,         // speed 0
-        Speed,           // km/h, compared with Value
-        Power,           // returned power notch, compared with Value
-        Brake,           // returned brake notch, compared with Value
-        PanelElement,    // panel element Element: on/off (non-zero) or its value compared with Value
-        SoundElement,    // sound element Element: on/off (looping) or its instruction of the frame, Value
+        Bell,          // looping
+        Chime,         // looping
+        Stopped,       // speed 0
+        Speed,         // km/h, compared with Value
+        Power,         // returned power notch, compared with Value
+        Brake,         // returned brake notch, compared with Value
+        PanelElement,  // panel element Element: on/off (non-zero) or its value compared with Value
+        SoundElement,  // sound element Element: on/off (looping) or its instruction of the frame, Value
     };
     enum class Compare { Equal, Below, Above, AtLeast, AtMost };
     Subject What = Subject::EmergencyBrake;
     bool On = true;  // for the on/off subjects
     Compare Op = Compare::Equal;
     double Value = 0;
-    int32_t Element = 0;    // PanelElement, SoundElement
-    bool ByValue = false;   // PanelElement, SoundElement: compare the value, not on/off
+    int32_t Element = 0;   // PanelElement, SoundElement
+    bool ByValue = false;  // PanelElement, SoundElement: compare the value, not on/off
 };
 
 struct Expectation {
     enum class When {
-        AtTime,      // the first frame at or after Time
-        AtLocation,  // the first frame whose location is at or beyond Location
-        ByTime,      // some frame up to Time
-        ByLocation,  // some frame up to the first one at or beyond Location
-        During,      // every frame from Time to Until
-        AtEnd,       // the last frame
-        Always,      // every frame
-        Never,       // no frame
+        AtTime,        // the first frame at or after Time
+        AtLocation,    // the first frame whose location is at or beyond Location
+        ByTime,        // some frame up to Time
+        ByLocation,    // some frame up to the first one at or beyond Location
+        During,        // every frame from Time to Until
+        AtEnd,         // the last frame
+        Always,        // every frame
+        Never,         // no frame
         StopsBefore,   // the train comes to a stand after moving, its front not having reached Location
         StopsBetween,  // a stand after moving lies in [Location, Until)
         Passes,        // the front reaches Location
@@ -119,10 +127,10 @@ struct Expectation {
         After,         // some frame from Begin on
     };
     When Kind = When::AtEnd;
-    double Time = 0;      // s
-    double Location = 0;  // m
-    double Until = 0;     // s for During, m for StopsBetween
-    Trigger Begin, End;   // Between and After: a time or a location each
+    double Time = 0;                 // s
+    double Location = 0;             // m
+    double Until = 0;                // s for During, m for StopsBetween
+    Trigger Begin, End;              // Between and After: a time or a location each
     std::optional<Condition> Check;  // absent for the train movement kinds
     SourceLine Source;
 };
@@ -142,9 +150,9 @@ struct Scenario {
     std::optional<int32_t> LineA4Element;  // default: the configuration's LineA4 (242 built in)
     std::optional<int32_t> LineE4Element;  // default: the configuration's LineE4 (241 built in)
     int32_t StepMs = 50;
-    double EndTime = 0;                  // s
-    std::optional<double> EndLocation;   // m
-    int32_t InitialHandlePosition = 0;   // AtsInitialHandlePosition value
+    double EndTime = 0;                           // s
+    std::optional<double> EndLocation;            // m
+    int32_t InitialHandlePosition = 0;            // AtsInitialHandlePosition value
     std::optional<std::filesystem::path> Module;  // absolute
     std::filesystem::path Configuration;          // folder, absolute
     std::vector<Expectation> Expectations;

@@ -55,8 +55,9 @@ public:
         if (_record.Configuration.LoadError)
             Note("the module's configuration fails at Load: " + *_record.Configuration.LoadError);
         if (_record.Configuration.HasErrors())
-            Note("the configuration has errors (see above): the module's Load fails, and every frame then returns "
-                 "the emergency brake");
+            Note(
+                "the configuration has errors (see above): the module's Load fails, and every frame then returns "
+                "the emergency brake");
         HostModule& host = *_module.Host;
         _host = &host;
         std::optional<LogFileRedirection> redirection;
@@ -64,7 +65,8 @@ public:
         host.Load();
         TellDecisions();
         int32_t version = host.GetPluginVersion();
-        if (version != 0x00020000) Note("the module reports interface version " + std::to_string(version) + ", not 131072");
+        if (version != 0x00020000)
+            Note("the module reports interface version " + std::to_string(version) + ", not 131072");
         host.SetVehicleSpec(_scenario.Vehicle);
         host.Initialize(_scenario.InitialHandlePosition);
         _explanation.Initialized();
@@ -95,7 +97,10 @@ public:
     }
 
 private:
-    template <class Array> static int32_t Read(const Array& array, int32_t element) { return RunLog::Read(array, element); }
+    template <class Array>
+    static int32_t Read(const Array& array, int32_t element) {
+        return RunLog::Read(array, element);
+    }
     int32_t Target(const PanelAction& panel) const {
         switch (panel.Which) {
             case PanelAction::Target::LineA4: return _log->LineA4();
@@ -173,7 +178,8 @@ private:
             const auto& panel = std::get<PanelAction>(_scenario.Panel[i].What);
             int32_t element = Target(panel);
             if (element < 0) {
-                Note("the module has no element for line " + std::string(panel.Which == PanelAction::Target::LineA4 ? "A4" : "E4") +
+                Note("the module has no element for line " +
+                     std::string(panel.Which == PanelAction::Target::LineA4 ? "A4" : "E4") +
                      "; name one in [panel] with 'A4 element =' or 'E4 element ='");
                 continue;
             }
@@ -244,8 +250,10 @@ private:
             _host->HornBlow(horn->Horn);
             text += "horn " + std::to_string(horn->Horn);
         } else if (auto* door = std::get_if<DoorAction>(&item.What)) {
-            if (door->Close) _host->DoorClose();
-            else _host->DoorOpen();
+            if (door->Close)
+                _host->DoorClose();
+            else
+                _host->DoorOpen();
             text += door->Close ? "doors close" : "doors open";
         }
         Add(RunEvent::Kind::Driver, text);
@@ -301,8 +309,8 @@ private:
         AtsBeaconData data = beacon.Data;
         const ModuleConfiguration& configuration = _record.Configuration;
         if (beacon.Kind)
-            data.Type = ModuleConfiguration::NumberOf(configuration.Beacons, *beacon.Kind,
-                                                      FindBeaconKind(*beacon.Kind)->Value);
+            data.Type =
+                ModuleConfiguration::NumberOf(configuration.Beacons, *beacon.Kind, FindBeaconKind(*beacon.Kind)->Value);
         std::vector<std::string> kinds = configuration.KindsOfBeacon(data.Type);
         std::string names;
         for (const auto& kind : kinds) names += (names.empty() ? "" : ", ") + kind;
@@ -358,7 +366,7 @@ private:
     std::vector<bool> _lineDone, _driverDone, _panelDone;
     std::vector<int32_t> _taps;
     std::vector<std::pair<double, int32_t>> _holds;  // release time (ms), key
-    std::vector<double> _acknowledgements;            // when the driver acknowledges (ms)
+    std::vector<double> _acknowledgements;           // when the driver acknowledges (ms)
     bool _bellWasOn = false;
     AtsHandles _ordered{};
     uint16_t _keysDown = 0;

@@ -13,10 +13,10 @@
 
 namespace simulator {
 struct RunSettings {
-    std::filesystem::path Module;  // the module file to run (SfAts.so, SfAts.dll)
-    std::filesystem::path Output;  // the run folder (run_folder.hpp)
-    std::string ModuleOrigin;         // why this module (run_module.hpp), for the timeline
-    std::vector<std::string> Notes;   // told at the start of the timeline
+    std::filesystem::path Module;    // the module file to run (SfAts.so, SfAts.dll)
+    std::filesystem::path Output;    // the run folder (run_folder.hpp)
+    std::string ModuleOrigin;        // why this module (run_module.hpp), for the timeline
+    std::vector<std::string> Notes;  // told at the start of the timeline
     // The file name of the module's copy, whose default section the module
     // reads; empty: the module's own name with .dll (run_folder.hpp).
     std::filesystem::path CopyName;

@@ -26,11 +26,16 @@ constexpr double LabelCharWidth = 5.4;  // of the 9-pixel font
 std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }
@@ -64,15 +69,15 @@ std::vector<double> GridValues(double min, double max, double step) {
 }
 
 struct Axis {
-    double Min = 0, Max = 1;   // data range
-    double From = 0, To = 1;   // pixel range
+    double Min = 0, Max = 1;  // data range
+    double From = 0, To = 1;  // pixel range
     double Map(double value) const { return From + (value - Min) / (Max - Min) * (To - From); }
 };
 
 struct Strip {
     std::string Label;
     std::string Colour;
-    std::function<double(const FrameRecord&)> Level;  // 0 off, up to 1 fully on
+    std::function<double(const FrameRecord&)> Level;             // 0 off, up to 1 fully on
     std::function<int32_t(const FrameRecord&)> Value = nullptr;  // written on each bar that has room (notches)
 };
 
@@ -117,27 +122,33 @@ public:
         Axis x = DistanceAxis();
         Axis speed{0, SpeedMaximum(), top + 300, top};
         body += Frame(x, speed, "location (m)", "speed (km/h)");
-        body += Beacons(x, speed, [](const BeaconPass& b) { return b.Location; },
-                        [](const BeaconPass& b) { return Fixed(b.Location, 0) + " m"; });
+        body += Beacons(
+            x, speed, [](const BeaconPass& b) { return b.Location; },
+            [](const BeaconPass& b) { return Fixed(b.Location, 0) + " m"; });
         body += Checks(x, speed);
-        body += Polyline(frames, [](const FrameRecord& f) { return f.Location; },
-                         [](const FrameRecord& f) { return std::abs(f.Speed); }, x, speed, "#1f5fbf", 1.8);
+        body += Polyline(
+            frames, [](const FrameRecord& f) { return f.Location; },
+            [](const FrameRecord& f) { return std::abs(f.Speed); }, x, speed, "#1f5fbf", 1.8);
         if (_run.FirstDifference) body += DifferenceMark(x, speed, _run.FirstDifference->Location);
         double y = top + 300 + 40;
-        body += Strips(y, x, [](const FrameRecord& f) { return f.Location; }, "along the distance");
+        body += Strips(
+            y, x, [](const FrameRecord& f) { return f.Location; }, "along the distance");
         y += StripBlockHeight() + 60 + LabelRows * LabelRowHeight;
 
         // The same over time.
         Axis time{0, std::max(frames.back().Seconds(), 0.001), Left, Left + PlotWidth};
         Axis speedOverTime{0, speed.Max, y + 160, y};
         body += Frame(time, speedOverTime, "time (s)", "speed (km/h)");
-        body += Beacons(time, speedOverTime, [](const BeaconPass& b) { return b.TimeMs / 1000.0; },
-                        [](const BeaconPass& b) { return Fixed(b.TimeMs / 1000.0, 1) + " s"; });
-        body += Polyline(frames, [](const FrameRecord& f) { return f.Seconds(); },
-                         [](const FrameRecord& f) { return std::abs(f.Speed); }, time, speedOverTime, "#1f5fbf", 1.5);
+        body += Beacons(
+            time, speedOverTime, [](const BeaconPass& b) { return b.TimeMs / 1000.0; },
+            [](const BeaconPass& b) { return Fixed(b.TimeMs / 1000.0, 1) + " s"; });
+        body += Polyline(
+            frames, [](const FrameRecord& f) { return f.Seconds(); },
+            [](const FrameRecord& f) { return std::abs(f.Speed); }, time, speedOverTime, "#1f5fbf", 1.5);
         if (_run.FirstDifference) body += DifferenceMark(time, speedOverTime, _run.FirstDifference->TimeMs / 1000.0);
         y += 160 + 40;
-        body += Strips(y, time, [](const FrameRecord& f) { return f.Seconds(); }, "over time");
+        body += Strips(
+            y, time, [](const FrameRecord& f) { return f.Seconds(); }, "over time");
         y += StripBlockHeight() + 20;
         body += Legend(y);  // moves y to its last row
         return Finish(body, y + 30);
@@ -256,8 +267,9 @@ private:
         std::vector<double> rowEnds(LabelRows, -1e9);
         for (const auto& beacon : _run.Beacons) {
             double px = x.Map(position(beacon));
-            std::string label = (beacon.KindNames.empty() ? "type " + std::to_string(beacon.Data.Type) : beacon.KindNames) +
-                                " " + where(beacon);
+            std::string label =
+                (beacon.KindNames.empty() ? "type " + std::to_string(beacon.Data.Type) : beacon.KindNames) + " " +
+                where(beacon);
             out += Line(px, y.From, px, y.To, "#555", 1.0, "4,3");
             double width = label.size() * LabelCharWidth;
             // A label that would run past the picture's right edge ends at its beacon instead.
@@ -269,8 +281,8 @@ private:
             double py = y.To - 4 - (LabelRows - 1 - row) * LabelRowHeight;
             out += Line(px, py + 2, px, y.To, "#bbb", 0.6);
             out += "<text x=\"" + Number(leftward ? px - 2 : px + 2) + "\" y=\"" + Number(py) +
-                   "\" font-size=\"9\" fill=\"#333\"" + (leftward ? " text-anchor=\"end\"" : "") + ">" +
-                   Escape(label) + "</text>\n";
+                   "\" font-size=\"9\" fill=\"#333\"" + (leftward ? " text-anchor=\"end\"" : "") + ">" + Escape(label) +
+                   "</text>\n";
         }
         return out;
     }
@@ -280,10 +292,9 @@ private:
         double px = x.Map(position);
         std::string label = "first difference: " + _run.FirstDifference->Text;
         bool leftward = px + 4 + label.size() * LabelCharWidth > Width - 2;
-        return Line(px, y.From, px, y.To, "#c0007a", 1.6, "6,2") +
-               "<text x=\"" + Number(leftward ? px - 4 : px + 4) + "\" y=\"" + Number(y.From - 6) +
-               "\" font-size=\"9\" fill=\"#c0007a\" text-anchor=\"" + (leftward ? "end" : "start") + "\">" +
-               Escape(label) + "</text>\n";
+        return Line(px, y.From, px, y.To, "#c0007a", 1.6, "6,2") + "<text x=\"" + Number(leftward ? px - 4 : px + 4) +
+               "\" y=\"" + Number(y.From - 6) + "\" font-size=\"9\" fill=\"#c0007a\" text-anchor=\"" +
+               (leftward ? "end" : "start") + "\">" + Escape(label) + "</text>\n";
     }
 
     std::string Checks(const Axis& x, const Axis& y) {
@@ -300,7 +311,8 @@ private:
                 std::string points;
                 for (const auto& point : check.Curve)
                     if (point.Distance <= until + 1e-9)
-                        points += Number(x.Map(point.Distance)) + "," + Number(y.Map(std::min(point.Speed, y.Max))) + " ";
+                        points +=
+                            Number(x.Map(point.Distance)) + "," + Number(y.Map(std::min(point.Speed, y.Max))) + " ";
                 out += "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"#e08a00\" stroke-width=\"1.6\"/>\n";
                 double stop = x.Map(check.StopPoint);
                 out += Line(stop, y.From, stop, y.To, "#e08a00", 1.0, "2,2");
@@ -354,8 +366,8 @@ private:
 
     static std::string Line(double x0, double y0, double x1, double y1, const std::string& colour, double width,
                             const std::string& dash = "") {
-        return "<line x1=\"" + Number(x0) + "\" y1=\"" + Number(y0) + "\" x2=\"" + Number(x1) + "\" y2=\"" + Number(y1) +
-               "\" stroke=\"" + colour + "\" stroke-width=\"" + Fixed(width, 1) + "\"" +
+        return "<line x1=\"" + Number(x0) + "\" y1=\"" + Number(y0) + "\" x2=\"" + Number(x1) + "\" y2=\"" +
+               Number(y1) + "\" stroke=\"" + colour + "\" stroke-width=\"" + Fixed(width, 1) + "\"" +
                (dash.empty() ? "" : " stroke-dasharray=\"" + dash + "\"") + "/>\n";
     }
 
@@ -368,8 +380,9 @@ private:
     static std::string Finish(const std::string& body, double height) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                Number(Width) + "\" height=\"" + Number(height) + "\" viewBox=\"0 0 " + Number(Width) + " " +
-               Number(height) + "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
-               body + "</svg>\n";
+               Number(height) +
+               "\" font-family=\"sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" + body +
+               "</svg>\n";
     }
 
     const RunRecord& _run;

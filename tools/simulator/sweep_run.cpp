@@ -73,7 +73,8 @@ public:
                 PrepareModule(workerRoot / std::to_string(i + 1), _settings.Module, _sweep.Base.Configuration));
         result.StopNames = StopPatternBeaconNames(_sweep.Base, modules.front().Configuration);
         // Every point names the module in its [run] section, so a run of the point alone tells it that way.
-        _moduleOrigin = ChooseRunModule(std::nullopt, _settings.Module, _sweep.Base.Configuration, _settings.Module).Origin;
+        _moduleOrigin =
+            ChooseRunModule(std::nullopt, _settings.Module, _sweep.Base.Configuration, _settings.Module).Origin;
         _stopCount = result.StopNames.size();
 
         auto started = std::chrono::steady_clock::now();

@@ -43,8 +43,10 @@ bool NameFitsForm(std::string_view name, platform::UnicodeForm form) {
     std::string plain = Plain(name);
     switch (form) {
         case platform::UnicodeForm::Utf8: return plain == "utf8";
-        case platform::UnicodeForm::Utf16LittleEndian: return plain == "utf16" || plain == "utf16le" || plain == "unicode";
-        case platform::UnicodeForm::Utf16BigEndian: return plain == "utf16" || plain == "utf16be" || plain == "unicodefffe";
+        case platform::UnicodeForm::Utf16LittleEndian:
+            return plain == "utf16" || plain == "utf16le" || plain == "unicode";
+        case platform::UnicodeForm::Utf16BigEndian:
+            return plain == "utf16" || plain == "utf16be" || plain == "unicodefffe";
         case platform::UnicodeForm::Utf32LittleEndian: return plain == "utf32" || plain == "utf32le";
         case platform::UnicodeForm::Utf32BigEndian: return plain == "utf32" || plain == "utf32be";
     }
@@ -95,7 +97,8 @@ std::optional<platform::UnicodeForm> LooksLikeUtf16(std::string_view bytes) {
 
 }  // namespace
 
-TextFileLayout CheckTextEncoding(const std::string& path, const std::string& shownName, std::vector<Finding>& findings) {
+TextFileLayout CheckTextEncoding(const std::string& path, const std::string& shownName,
+                                 std::vector<Finding>& findings) {
     TextFileLayout layout;
     std::string bytes;
     try {
@@ -123,8 +126,10 @@ TextFileLayout CheckTextEncoding(const std::string& path, const std::string& sho
     bool header = !decoded.empty() && AtsStorage::IsHeaderLine(platform::ToLowerUser(firstLine));
     std::optional<std::string> name = header ? AtsStorage::HeaderEncodingName(firstLine) : std::nullopt;
     if (header) layout.FirstBodyLine = 2;
-    if (hasMark) layout.Encoding = std::string(FormName(mark.Form)) + " (by its byte-order mark)";
-    else if (name) layout.Encoding = *name + " (named in the header line)";
+    if (hasMark)
+        layout.Encoding = std::string(FormName(mark.Form)) + " (by its byte-order mark)";
+    else if (name)
+        layout.Encoding = *name + " (named in the header line)";
 
     if (hasMark) {
         if (name && !NameFitsForm(*name, mark.Form))
@@ -139,12 +144,16 @@ TextFileLayout CheckTextEncoding(const std::string& path, const std::string& sho
     if (!name || Plain(*name) == "utf8" || hasMark) {
         size_t invalid = FirstInvalidUtf8(content);
         if (invalid == std::string_view::npos) return layout;
-        std::string text = "the file is read as UTF-8 but is not valid UTF-8 here; the module reads such bytes as "
-                           "U+FFFD, which changes names and paths";
+        std::string text =
+            "the file is read as UTF-8 but is not valid UTF-8 here; the module reads such bytes as "
+            "U+FFFD, which changes names and paths";
         std::optional<std::string> likely = hasMark ? std::nullopt : LikelyEncoding(content);
-        if (likely && !header) text += "; it looks like " + *likely + ": make the first line `Version 1.0:" + *likely + "`";
-        else if (likely) text += "; it looks like " + *likely + ": name it in the header line, as in `Version 1.0:" + *likely + "`";
-        else text += "; save it as UTF-8";
+        if (likely && !header)
+            text += "; it looks like " + *likely + ": make the first line `Version 1.0:" + *likely + "`";
+        else if (likely)
+            text += "; it looks like " + *likely + ": name it in the header line, as in `Version 1.0:" + *likely + "`";
+        else
+            text += "; save it as UTF-8";
         findings.push_back({Finding::Level::Warning, text, Where(shownName, LineAt(content, invalid))});
         return layout;
     }
@@ -153,9 +162,12 @@ TextFileLayout CheckTextEncoding(const std::string& path, const std::string& sho
     std::string text = characterSet->DecodeToUtf8(content);
     size_t replaced = text.find(ReplacementCharacter);
     if (replaced == std::string::npos) return layout;
-    std::string message = "the text is not valid " + *name + " here (the header line names that encoding); the module reads such bytes as U+FFFD";
-    if (FirstInvalidUtf8(content) == std::string_view::npos) message += "; the file is valid UTF-8: remove the encoding from the header line";
-    else if (std::optional<std::string> likely = LikelyEncoding(content)) message += "; it looks like " + *likely + ": name that in the header line";
+    std::string message = "the text is not valid " + *name +
+                          " here (the header line names that encoding); the module reads such bytes as U+FFFD";
+    if (FirstInvalidUtf8(content) == std::string_view::npos)
+        message += "; the file is valid UTF-8: remove the encoding from the header line";
+    else if (std::optional<std::string> likely = LikelyEncoding(content))
+        message += "; it looks like " + *likely + ": name that in the header line";
     findings.push_back({Finding::Level::Warning, message, Where(shownName, LineAt(text, replaced))});
     return layout;
 }

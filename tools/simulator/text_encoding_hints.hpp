@@ -9,9 +9,9 @@
 namespace simulator {
 // The layout of a text file as the module's reader sees it.
 struct TextFileLayout {
-    int FirstBodyLine = 1;   // the file's line number of the text's first line (2 after a header line)
-    bool Unreadable = false; // looks like UTF-16 without a byte-order mark: its lines mean nothing
-    std::string Encoding;    // what the reader decodes it as, and why; empty when the file cannot be read
+    int FirstBodyLine = 1;    // the file's line number of the text's first line (2 after a header line)
+    bool Unreadable = false;  // looks like UTF-16 without a byte-order mark: its lines mean nothing
+    std::string Encoding;     // what the reader decodes it as, and why; empty when the file cannot be read
 };
 
 // Adds the findings about the encoding of the file at path (shown as shownName):

@@ -12,7 +12,11 @@ double Sign(double value) { return value > 0 ? 1.0 : value < 0 ? -1.0 : 0.0; }
 }  // namespace
 
 TrainModel::TrainModel(const TrainModelSpec& spec, const AtsVehicleSpec& vehicle)
-    : _spec(spec), _vehicle(vehicle), _location(spec.StartLocation), _speed(spec.StartSpeed), _gradient(spec.Gradient) {}
+    : _spec(spec),
+      _vehicle(vehicle),
+      _location(spec.StartLocation),
+      _speed(spec.StartSpeed),
+      _gradient(spec.Gradient) {}
 
 double TrainModel::BrakeDeceleration(int32_t brake) const {
     if (brake <= 0) return 0;

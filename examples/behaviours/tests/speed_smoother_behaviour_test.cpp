@@ -18,7 +18,8 @@ class SpeedSmootherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // A module directory without a parameter file.
-        AtsModule::SetModulePath((std::filesystem::temp_directory_path() / "sfats_speed_smoother" / "SfAts.dll").string());
+        AtsModule::SetModulePath(
+            (std::filesystem::temp_directory_path() / "sfats_speed_smoother" / "SfAts.dll").string());
         AtsCore::Load(Registry);
         AtsCore::SetVehicleSpec(AtsVehicleSpec{8, 5, 1, 4, 10});
         AtsCore::Initialize(static_cast<int32_t>(AtsInitialHandlePosition::ServiceBrake));
@@ -99,7 +100,7 @@ TEST_F(SpeedSmootherTest, NewRunStartsFromStandstill) {
 TEST(SpeedSmootherSettings, TheTimeConstantIsReadWithADefault) {
     struct Case {
         const char* Name;
-        const char* Parameters;  // the section of the module's own file name
+        const char* Parameters;              // the section of the module's own file name
         std::optional<double> TimeConstant;  // none: Load fails
     };
     const Case cases[] = {

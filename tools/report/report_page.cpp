@@ -3,8 +3,7 @@
 #include "tools/report/report_assets.hpp"
 
 namespace report {
-namespace {
-std::string EscapeHtml(std::string_view text) {
+std::string EscapeMarkup(std::string_view text) {
     std::string out;
     for (char c : text) {
         if (c == '&')
@@ -20,7 +19,6 @@ std::string EscapeHtml(std::string_view text) {
     }
     return out;
 }
-}  // namespace
 
 std::string ReportPage(const PageContent& content) {
     std::string page;
@@ -31,7 +29,7 @@ std::string ReportPage(const PageContent& content) {
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
         "style-src 'unsafe-inline'; img-src data:\">\n";
     page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    page += "<title>" + EscapeHtml(content.Title) + "</title>\n<style>\n";
+    page += "<title>" + EscapeMarkup(content.Title) + "</title>\n<style>\n";
     page += PlotLibraryStyle();
     page += "\n</style>\n<style>\n";
     page += PageStyle();

@@ -17,4 +17,7 @@ struct PageContent {
 };
 
 std::string ReportPage(const PageContent& content);
+
+// Text as HTML or SVG text and attribute values take it: & < > and " escaped.
+std::string EscapeMarkup(std::string_view text);
 }  // namespace report

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/report/report_page.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_outputs.hpp"
 
@@ -22,23 +23,6 @@ constexpr size_t TitleLineLength = 150;
 constexpr int LabelRows = 3;
 constexpr double LabelRowHeight = 12;
 constexpr double LabelCharWidth = 5.4;  // of the 9-pixel font
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string Number(double value) { return Fixed(value, 1); }
 
@@ -255,7 +239,7 @@ private:
         out += Text((x.From + x.To) / 2, y.From + 30, xLabel, 11, "middle");
         out += "<text x=\"" + Number(x.From - 45) + "\" y=\"" + Number((y.From + y.To) / 2) +
                "\" font-size=\"11\" text-anchor=\"middle\" transform=\"rotate(-90 " + Number(x.From - 45) + " " +
-               Number((y.From + y.To) / 2) + ")\">" + Escape(yLabel) + "</text>\n";
+               Number((y.From + y.To) / 2) + ")\">" + report::EscapeMarkup(yLabel) + "</text>\n";
         return out;
     }
 
@@ -281,8 +265,8 @@ private:
             double py = y.To - 4 - (LabelRows - 1 - row) * LabelRowHeight;
             out += Line(px, py + 2, px, y.To, "#bbb", 0.6);
             out += "<text x=\"" + Number(leftward ? px - 2 : px + 2) + "\" y=\"" + Number(py) +
-                   "\" font-size=\"9\" fill=\"#333\"" + (leftward ? " text-anchor=\"end\"" : "") + ">" + Escape(label) +
-                   "</text>\n";
+                   "\" font-size=\"9\" fill=\"#333\"" + (leftward ? " text-anchor=\"end\"" : "") + ">" +
+                   report::EscapeMarkup(label) + "</text>\n";
         }
         return out;
     }
@@ -294,7 +278,7 @@ private:
         bool leftward = px + 4 + label.size() * LabelCharWidth > Width - 2;
         return Line(px, y.From, px, y.To, "#c0007a", 1.6, "6,2") + "<text x=\"" + Number(leftward ? px - 4 : px + 4) +
                "\" y=\"" + Number(y.From - 6) + "\" font-size=\"9\" fill=\"#c0007a\" text-anchor=\"" +
-               (leftward ? "end" : "start") + "\">" + Escape(label) + "</text>\n";
+               (leftward ? "end" : "start") + "\">" + report::EscapeMarkup(label) + "</text>\n";
     }
 
     std::string Checks(const Axis& x, const Axis& y) {
@@ -374,7 +358,8 @@ private:
     static std::string Text(double x, double y, const std::string& text, int size, const std::string& anchor,
                             const std::string& weight = "normal") {
         return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-size=\"" + std::to_string(size) +
-               "\" text-anchor=\"" + anchor + "\" font-weight=\"" + weight + "\">" + Escape(text) + "</text>\n";
+               "\" text-anchor=\"" + anchor + "\" font-weight=\"" + weight + "\">" + report::EscapeMarkup(text) +
+               "</text>\n";
     }
 
     static std::string Finish(const std::string& body, double height) {

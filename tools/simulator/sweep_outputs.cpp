@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tools/report/report_page.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/sweep_page.hpp"
 #include "tools/simulator/text_format.hpp"
@@ -56,23 +57,6 @@ Extreme Lowest(const SweepResult& result, Value value) {
             if (v && (!lowest.Point || *v < lowest.Value)) lowest = {&point, &*measure, *v};
         }
     return lowest;
-}
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -221,9 +205,8 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
                       Fixed(height, 0) + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     size_t failed = result.Count(SweepPoint::Outcome::Failed), notRun = result.Count(SweepPoint::Outcome::NotRun);
-    svg += "<text x=\"" + Fixed(left, 0) +
-           "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">SfAts sweep: " + Escape(PathText(sweep.File.filename())) +
-           "</text>\n";
+    svg += "<text x=\"" + Fixed(left, 0) + "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">SfAts sweep: " +
+           report::EscapeMarkup(PathText(sweep.File.filename())) + "</text>\n";
     svg += "<text x=\"" + Fixed(left, 0) + "\" y=\"40\">" + std::to_string(result.Points.size()) + " points, " +
            std::to_string(failed) + " failed, " + std::to_string(notRun) +
            " not run. Cell: the closest stop to the stop point in m (negative: overrun)" +
@@ -233,7 +216,7 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
         double cy = top + cellHeight * static_cast<double>(rows - 1 - y);
         if (rows > 1 && (cellHeight >= 11 || y % static_cast<size_t>(std::ceil(11 / cellHeight)) == 0))
             svg += "<text x=\"" + Fixed(left - 6, 1) + "\" y=\"" + Fixed(cy + cellHeight / 2 + 4, 1) +
-                   "\" text-anchor=\"end\">" + Escape(yAxis.Values[y]) + "</text>\n";
+                   "\" text-anchor=\"end\">" + report::EscapeMarkup(yAxis.Values[y]) + "</text>\n";
         for (size_t x = 0; x < columns; ++x) {
             const Cell& cell = cells[y * columns + x];
             double cx = left + cellWidth * static_cast<double>(x);
@@ -262,7 +245,7 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
                 tip += "; not run: " + cell.Worst->Error;
             svg += "<rect x=\"" + Fixed(cx, 1) + "\" y=\"" + Fixed(cy, 1) + "\" width=\"" + Fixed(cellWidth, 1) +
                    "\" height=\"" + Fixed(cellHeight, 1) + "\" fill=\"" + fill +
-                   "\" stroke=\"white\" stroke-width=\"0.5\"><title>" + Escape(tip) + "</title></rect>\n";
+                   "\" stroke=\"white\" stroke-width=\"0.5\"><title>" + report::EscapeMarkup(tip) + "</title></rect>\n";
             if (cellWidth >= 30 && cellHeight >= 12 && cell.StopMargin)
                 svg += "<text x=\"" + Fixed(cx + cellWidth / 2, 1) + "\" y=\"" + Fixed(cy + cellHeight / 2 + 3.5, 1) +
                        "\" text-anchor=\"middle\" font-size=\"9\" pointer-events=\"none\">" +
@@ -273,12 +256,13 @@ std::string SweepHeatMapSvg(const SweepFile& sweep, const SweepResult& result) {
     size_t every = static_cast<size_t>(std::ceil(40 / cellWidth));
     for (size_t x = 0; x < columns; x += every)
         svg += "<text x=\"" + Fixed(left + cellWidth * (x + 0.5), 1) + "\" y=\"" + Fixed(bottom + 14, 1) +
-               "\" text-anchor=\"middle\">" + Escape(xAxis.Values[x]) + "</text>\n";
+               "\" text-anchor=\"middle\">" + report::EscapeMarkup(xAxis.Values[x]) + "</text>\n";
     svg += "<text x=\"" + Fixed(left + cellWidth * columns / 2, 1) + "\" y=\"" + Fixed(bottom + 32, 1) +
-           "\" text-anchor=\"middle\" font-weight=\"bold\">" + Escape(xAxis.Name) + "</text>\n";
+           "\" text-anchor=\"middle\" font-weight=\"bold\">" + report::EscapeMarkup(xAxis.Name) + "</text>\n";
     if (rows > 1)
         svg += "<text transform=\"translate(18," + Fixed(top + cellHeight * rows / 2, 1) +
-               ") rotate(-90)\" text-anchor=\"middle\" font-weight=\"bold\">" + Escape(yAxis.Name) + "</text>\n";
+               ") rotate(-90)\" text-anchor=\"middle\" font-weight=\"bold\">" + report::EscapeMarkup(yAxis.Name) +
+               "</text>\n";
     // Legend.
     double ly = bottom + 52;
     const std::pair<const char*, const char*> legend[] = {{"rgb(20,190,20)", "passed, stops well before"},

@@ -4,6 +4,7 @@
 
 #include "tools/report/json_writer.hpp"
 #include "tools/report/report_assets.hpp"
+#include "tools/report/report_page.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/sweep_page_assets.hpp"
 
@@ -34,22 +35,6 @@ const char* OutcomeText(SweepPoint::Outcome outcome) {
     return "";
 }
 
-std::string EscapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
-}
 }  // namespace
 
 std::string SweepPageData(const SweepFile& sweep, const SweepResult& result, const std::string& summary) {
@@ -128,7 +113,7 @@ std::string SweepPage(const SweepFile& sweep, const SweepResult& result, const s
     page +=
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
         "style-src 'unsafe-inline'; img-src data:\">\n";
-    page += "<title>" + EscapeHtml("SfAts sweep: " + PathText(sweep.File.filename())) + "</title>\n<style>\n";
+    page += "<title>" + report::EscapeMarkup("SfAts sweep: " + PathText(sweep.File.filename())) + "</title>\n<style>\n";
     page += report::PageStyle();
     page += "\n</style>\n</head>\n<body>\n<div id=\"sweep\"></div>\n";
     page += "<script id=\"sweep-data\" type=\"application/json\">" + SweepPageData(sweep, result, summary) +

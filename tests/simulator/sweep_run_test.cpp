@@ -217,6 +217,39 @@ TEST(SweepRun, RowsComeInGridOrderWhateverTheWorkersAndAPointThatCannotRunIsRepo
         << csvOne;
 }
 
+// A module whose Load fails brakes in every frame, so every point would stop in time: an error, not a pass.
+TEST(SweepRun, AModuleThatFailsAtLoadIsAnErrorNotAPass) {
+    if (Module().empty()) GTEST_SKIP() << "SFATS_MODULE is not set";
+    struct Case {
+        const char* name;
+        const char* parameters;
+        const char* table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"descending table", "[SfAts.dll]\nStStopPatternTablePath = stop_pattern.csv\n", "0, 0\n200, 40\n100, 60\n",
+         "stop_pattern.csv:3: the distance 100 follows 200"},
+        {"no table key", "[SfAts.dll]\nLong = 0\n", "0, 0\n", "StStopPatternTablePath is missing"},
+        {"missing table", "[SfAts.dll]\nStStopPatternTablePath = nowhere.csv\n", "0, 0\n", "nowhere.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        folder.Write("line/stop_pattern.csv", c.table);
+        folder.Write("line/PluginParameters.txt", c.parameters);
+        folder.Write("line/test.sweep", Train + "[run]\nend = 2 s\n[sweep]\nstart speed = 30 km/h, 60 km/h\n");
+        try {
+            Sweep(folder.Root() / "line" / "test.sweep", folder.Root() / "out");
+            ADD_FAILURE() << "the sweep ran";
+        } catch (const std::runtime_error& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find("The module fails at Load"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        }
+        EXPECT_FALSE(fs::exists(folder.Root() / "out" / ".workers"));
+    }
+}
+
 // A sweep's module is chosen as for a run, so its summary (terminal and sweep.html) says which one ran and why.
 TEST(SweepRun, TheSummaryNamesTheModuleAndWhyItWasChosen) {
     if (Module().empty()) GTEST_SKIP() << "SFATS_MODULE is not set";

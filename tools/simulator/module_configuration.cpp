@@ -269,6 +269,7 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
     if (!path) {
         AddFinding(configuration, Finding::Level::Error,
                    "StStopPatternTablePath is missing from the default section: the module fails at Load");
+        configuration.StopPatternError = "StStopPatternTablePath is missing from the default section";
         return;
     }
     configuration.StopPatternTablePath = *path;
@@ -301,6 +302,7 @@ void ReadStopPattern(ModuleConfiguration& configuration, const AtsPluginParamete
         pattern.emplace(*path);
     } catch (const std::exception& error) {
         std::string message = error.what();
+        configuration.StopPatternError = message;
         if (linesNamed) return;
         // A message that names the file's line ("Pattern: <file>:5: ...") is the finding at that line.
         std::string place = "Pattern: " + *path + ":";

@@ -54,6 +54,8 @@ struct ModuleConfiguration {
     std::filesystem::path ModuleFile;      // the module file the folder is read for
     std::vector<std::string> LogLines;     // every line the library logged, with its level
     std::optional<std::string> LoadError;  // what Load would fail with
+    // What the module fails with when it reads its stop-pattern table (a missing key too): Load fails with it.
+    std::optional<std::string> StopPatternError;
     std::vector<ConfiguredNumber> Panel;
     std::vector<ConfiguredNumber> Sound;
     std::vector<ConfiguredNumber> Beacons;

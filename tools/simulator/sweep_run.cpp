@@ -71,7 +71,19 @@ public:
         for (unsigned i = 0; i < workers; ++i)
             modules.push_back(
                 PrepareModule(workerRoot / std::to_string(i + 1), _settings.Module, _sweep.Base.Configuration));
-        result.StopNames = StopPatternBeaconNames(_sweep.Base, modules.front().Configuration);
+        // A module whose Load fails brakes in every frame, so every point would stop in time and pass: such a
+        // sweep would prove nothing.
+        const ModuleConfiguration& configuration = modules.front().Configuration;
+        if (auto failure = configuration.LoadError ? configuration.LoadError : configuration.StopPatternError) {
+            modules.clear();
+            std::error_code ignored;
+            fs::remove_all(workerRoot, ignored);
+            throw std::runtime_error(
+                "The module fails at Load, so every point would brake from its first frame "
+                "and the sweep would prove nothing: " +
+                *failure);
+        }
+        result.StopNames = StopPatternBeaconNames(_sweep.Base, configuration);
         // Every point names the module in its [run] section, so a run of the point alone tells it that way.
         _moduleOrigin =
             ChooseRunModule(std::nullopt, _settings.Module, _sweep.Base.Configuration, _settings.Module).Origin;

@@ -47,8 +47,10 @@ struct SweepResult {
     size_t Count(SweepPoint::Outcome outcome) const;
 };
 
-// Throws std::runtime_error when the output folder cannot be made or the
-// module cannot be loaded; a point that cannot run is reported in its row.
+// Throws std::runtime_error when the output folder cannot be made, the
+// module cannot be loaded or its Load would fail (a module in its fail-safe
+// state brakes everywhere, so every point would pass); a point that cannot
+// run is reported in its row.
 SweepResult RunSweep(const SweepFile& sweep, const SweepSettings& settings);
 
 // The number of workers: jobs when given, else SFATS_JOBS when set, else every core.

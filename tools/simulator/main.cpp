@@ -341,7 +341,8 @@ int main(int argc, char** argv) {
         if (command == "suggest-table") return SuggestTable(arguments);
         throw UsageError("unknown command " + command);
     } catch (const UsageError& error) {
-        std::cerr << "sfats-sim: " << error.what() << "\n\n" << Usage;
+        // The one line that says what is wrong, not buried under the whole usage.
+        std::cerr << "sfats-sim: " << error.what() << "\nRun 'sfats-sim --help' for the usage.\n";
         return ExitError;
     } catch (const std::exception& error) {
         std::cerr << "sfats-sim: " << error.what() << "\n";

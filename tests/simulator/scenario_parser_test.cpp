@@ -113,6 +113,8 @@ TEST(ScenarioParser, ErrorsNameTheFileTheLineAndWhatWasExpected) {
     const std::string run = "[run]\nend = 10 s\n";
     const std::vector<Case> cases = {
         {"unknown section", Vehicle + "[vehicel]\n", "dir/test.scenario:8:", "unknown section 'vehicel'"},
+        {"a sweep run as a scenario", Vehicle + "[sweep]\n", "dir/test.scenario:8:",
+         "unknown section 'sweep' in a scenario; a sweep file runs with sfats-sim sweep"},
         {"setting before any section", "brake notches = 8\n", "dir/test.scenario:1:", "expected a section header"},
         {"unknown setting", "[vehicle]\nbrake notchs = 8\n",
          ":2:", "unknown setting 'brake notchs' in [vehicle]; expected one of"},

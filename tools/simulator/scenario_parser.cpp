@@ -81,6 +81,8 @@ private:
             if (name == section.Name) found = &section;
             names.push_back("[" + std::string(section.Name) + "]");
         }
+        if (!found && name == "sweep")
+            Fail(source, "unknown section 'sweep' in a scenario; a sweep file runs with sfats-sim sweep");
         if (!found) Fail(source, "unknown section " + Quoted(name) + "; expected " + ListOf(names, ", ", " or "));
         if (auto seen = _draft.SectionLines.find(name); seen != _draft.SectionLines.end())
             Fail(source,

@@ -33,3 +33,11 @@ if(NOT WIN32)
     set_tests_properties(script_help.${name} PROPERTIES PASS_REGULAR_EXPRESSION "^[A-Z][^\n]+\n" TIMEOUT 10)
   endforeach()
 endif()
+
+# suggest-table refuses a margin that would leave every row at 0 km/h, instead of writing such a table.
+add_test(NAME suggest_table.margin_beyond_the_rows
+         COMMAND sfats-sim suggest-table --deceleration 4 --margin 2000 --length 500
+                 --out ${PROJECT_BINARY_DIR}/suggest-table-margin)
+set_tests_properties(suggest_table.margin_beyond_the_rows PROPERTIES
+                     PASS_REGULAR_EXPRESSION "--margin 2000.0 m leaves no row a distance to brake in"
+                     ENVIRONMENT "WINEDEBUG=-all")

@@ -1,6 +1,7 @@
 // sfats-sim: runs the protection module on a scripted line, or checks a module
 // folder's configuration. See the README, section "Simulator".
 #include <cstdio>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -289,9 +290,13 @@ int SuggestTable(const std::vector<std::string>& arguments) {
     if (!hasDeceleration) throw UsageError("suggest-table needs --deceleration <km/h/s> (the emergency brake's)");
     if (suggestion.Length < suggestion.RowStep)
         throw UsageError("--length must be at least one row step (" + Fixed(suggestion.RowStep, 0) + " m)");
+    std::vector<PatternPoint> rows = simulator::SuggestTable(suggestion);
+    if (std::none_of(rows.begin(), rows.end(), [](const PatternPoint& row) { return row.Speed > 0; }))
+        throw UsageError("--margin " + Fixed(suggestion.Margin, 1) + " m leaves no row a distance to brake in, so the "
+                         "table would allow 0 km/h everywhere: give a margin below the last row but one (--length "
+                         "less --step)");
     output = fs::absolute(output).lexically_normal();
     PrepareOutputFolder(output);
-    std::vector<PatternPoint> rows = simulator::SuggestTable(suggestion);
     auto write = [&](const char* name, const std::string& text) {
         std::ofstream stream(output / name, std::ios::binary);
         stream << text;

@@ -1,7 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks a built module file with the binary tools (run by CTest with cmake -P).
-#   -DMODULE=<file> -DEXPORTS=<the 16 names in ordinal order, comma-separated>
+#   -DMODULE=<file> [-DEXPORTS=<the 16 names in ordinal order, comma-separated>]
 #   -DTOOL=<nm or objdump> -DKIND=<shared-object|dll32>
+# Without EXPORTS the names come from the host interface's header in this tree (as for a packaged module).
+if(NOT DEFINED EXPORTS)
+  set(SFATS_HOST_INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../../src/runtime/ats_host_interface.h)
+  include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/host_interface_names.cmake)
+  list(JOIN SFATS_EXPORTS "," EXPORTS)
+endif()
 string(REPLACE "," ";" exports "${EXPORTS}")
 list(LENGTH exports count)
 if(NOT count EQUAL 16)

@@ -8,19 +8,7 @@
 #   [-DNATIVE_SIM=<native sfats-sim> -DNATIVE_MODULE=<native SfAts.so>]
 cmake_minimum_required(VERSION 3.25)
 
-function(run expected_code output_var)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT code EQUAL expected_code)
-    message(FATAL_ERROR "exit ${code}, expected ${expected_code}: ${ARGN}\n${out}\n${err}")
-  endif()
-  set(${output_var} "${out}${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect text pattern)
-  if(NOT text MATCHES "${pattern}")
-    message(FATAL_ERROR "expected '${pattern}' in:\n${text}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_checks.cmake)
 
 # A vehicle folder: the module as SfAts.dll with the shipped settings (or the given parameters).
 function(module_folder folder module)

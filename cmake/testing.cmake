@@ -35,7 +35,12 @@ set(SFATS_TEST_ENVIRONMENT
     "SFATS_RECORDER_MODULE=$<TARGET_FILE:recorder_module>"
     "SFATS_PROBE_MODULE=$<TARGET_FILE:module_location_probe>"
     "SFATS_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
-    "SFATS_DOCS=${PROJECT_SOURCE_DIR}/docs")
+    "SFATS_DOCS=${PROJECT_SOURCE_DIR}/docs"
+    # The tests' scratch folders (tests/support/temporary_folder.hpp). In the build tree, not the
+    # system's temporary directory: on Windows a folder whose module stays loaded to the end of the
+    # test program (the recorder keeps itself loaded) cannot be removed by the test, and scripts/test
+    # empties this folder after each build's tests.
+    "SFATS_TEST_TEMP=${PROJECT_BINARY_DIR}/test-temp")
 
 # sfats_register_test_program(<target> <test name>): a built GoogleTest program as CTest tests.
 function(sfats_register_test_program target name)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -9,12 +10,20 @@
 #include "support/test_support.hpp"
 
 namespace test_support {
+namespace {
+// SFATS_TEST_TEMP when the build's test environment sets it, else the system's temporary directory.
+std::filesystem::path Base() {
+    if (const char* base = std::getenv("SFATS_TEST_TEMP"); base != nullptr && *base != '\0')
+        return PathFromUtf8(base);
+    return std::filesystem::temp_directory_path();
+}
+}  // namespace
+
 TemporaryFolder::TemporaryFolder(Use use) : _use(use) {
     // The clock keeps parallel test processes apart, the counter the folders of one process.
     static std::atomic<int> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    _root = std::filesystem::temp_directory_path() /
-            ("sfats-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    _root = Base() / ("sfats-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(_root);
     std::filesystem::create_directories(_root);
     if (_use == Use::ModuleDirectory) AtsModule::SetModulePath(Path("SfAts.dll"));

@@ -1,6 +1,7 @@
 #pragma once
-// A folder of its own in the system's temporary directory, removed with all
-// it holds when the object goes.
+// A folder of its own under SFATS_TEST_TEMP (set by the build's test
+// environment) or the system's temporary directory, removed with all it holds
+// when the object goes.
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -55,6 +55,9 @@ public:
     uint64_t Room() const { return _limit > _size ? _limit - _size : 0; }
     // True once a write was refused for the limit.
     bool ReachedLimit() const { return _reachedLimit; }
+    // True when the file no longer has a name on disk (it or its folder was
+    // removed, or on Windows is to be removed): what is written goes nowhere.
+    bool Removed() const noexcept;
 
 private:
     // POSIX file descriptor or Windows HANDLE.

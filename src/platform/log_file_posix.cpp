@@ -89,6 +89,11 @@ bool LogFile::Write(std::string_view bytes) noexcept {
     return true;
 }
 
+bool LogFile::Removed() const noexcept {
+    struct stat status {};
+    return fstat(static_cast<int>(_handle), &status) == 0 && status.st_nlink == 0;
+}
+
 std::optional<uint64_t> InspectOwnFile(const std::string& path, const OutputOwnership& ownership) {
     std::string resolved = ResolvePath(path);
     CheckPath(path, resolved);

@@ -87,6 +87,13 @@ bool LogFile::Write(std::string_view bytes) noexcept {
     return true;
 }
 
+bool LogFile::Removed() const noexcept {
+    FILE_STANDARD_INFO information{};
+    return GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(_handle), FileStandardInfo, &information,
+                                        sizeof information) &&
+           (information.DeletePending || information.NumberOfLinks == 0);
+}
+
 std::optional<uint64_t> InspectOwnFile(const std::string& path, const OutputOwnership& ownership) {
     std::wstring wide = Utf8ToWide(path);
     CheckPath(path, wide);

@@ -549,6 +549,12 @@ TEST(OutputPaths, OutputsStopBeforeTheFileSizeLimit) {
         if (call.Kind == recording::CallKind::End) end = call.Reason;
     EXPECT_EQ(end, recording::EndReason::FileSizeLimit);
     EXPECT_FALSE(reader.DamagedEnd().has_value());
+    // Reported by the writing thread in Recorder.log too, once.
+    std::string problems = Contents(folder.Path("Recorder.log"));
+    std::string line = "Recorder: the recording " + Utf8Of(folder.Path("recording.sfrec")) +
+                       " stops before the file-size limit of the process (1024 bytes)";
+    EXPECT_NE(problems.find(line), std::string::npos) << problems;
+    EXPECT_EQ(problems.find(line), problems.rfind(line)) << problems;
 }
 #endif
 }  // namespace

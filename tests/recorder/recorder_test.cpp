@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 #include "tools/host/host_module.hpp"
@@ -126,6 +133,12 @@ std::vector<FrameSeen> Drive(Host& host) {
     frames(9);
     host.Module.Dispose();
     return seen;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
 }
 
 std::vector<RecordedCall> ReadAll(const std::string& path) {
@@ -534,6 +547,88 @@ TEST(Recorder, StopsAtItsSizeLimitAndSaysSoAtTheEnd) {
     ASSERT_EQ(result.Notes.size(), 1u);
     EXPECT_EQ(result.Notes[0],
               "the recording stops after frame " + std::to_string(frames) + ": it reached the recorder's size limit");
+    std::string log = ReadBytes(vehicle.Folder.Path("Recorder.log"));
+    EXPECT_EQ(Occurrences(log, "Recorder: the recording " + vehicle.Recording() +
+                                   " stops at its size limit of 1 MB (SizeLimit). The calls still reach the module, "
+                                   "but no more are recorded.\r\n"),
+              1u)
+        << log;
+}
+
+// What ends a recording on the writing thread (a removed folder or file, a write the
+// system refuses) goes to Recorder.log, one line for each kind however often it
+// happens, while the frames go on to the module.
+TEST(Recorder, ProblemsOfTheWritingThreadGoToRecorderLogOnceForEachKind) {
+    struct Case {
+        const char* name;
+        // Between the frames of a session: what happens to the recording's folder
+        // (recordings) or the process; false where the system does not allow it.
+        std::function<bool(VehicleFolder&)> happen;
+        const char* line;  // in Recorder.log, after "Recorder: the recording <path> "
+        bool child;        // in a child process of its own (what happens stays there)
+    };
+    auto removeFolder = [](VehicleFolder& vehicle) {
+        std::error_code error;
+        // Windows removes an open file once it is closed, and its folder only then.
+        fs::remove(vehicle.Folder.Path("recordings/drive.sfrec"), error);
+#ifndef _WIN32
+        fs::remove_all(vehicle.Folder.Path("recordings"), error);
+#endif
+        return !error;
+    };
+    std::vector<Case> cases = {
+        {"its folder is removed", removeFolder,
+         "was removed (the file or its folder) while the host ran. The calls still reach the module, but no more "
+         "are recorded until the next Load.\r\n",
+         false},
+    };
+#ifndef _WIN32
+    // A host that ignores SIGXFSZ, and whose file-size limit falls while it runs: the
+    // writes past it fail (EFBIG), as they do on a full disk.
+    cases.push_back({"the system refuses a write",
+                     [](VehicleFolder&) {
+                         signal(SIGXFSZ, SIG_IGN);
+                         rlimit limit{64 * 1024, RLIM_INFINITY};
+                         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                     },
+                     "is not written on: the system refuses to write to it (is the disk full?). The calls still "
+                     "reach the module, but no more are recorded.\r\n",
+                     true});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VehicleFolder vehicle("Module = SfAts.dll\nRecording = recordings/drive.sfrec\n");
+        fs::create_directory(vehicle.Folder.Path("recordings"));
+        std::string recording = vehicle.Folder.Path("recordings/drive.sfrec");
+        // Two sessions, in each of which it happens. 0 when the frames went on to the module.
+        auto drive = [&] {
+            Host host(vehicle.Recorder());
+            int32_t power = 0;
+            for (int session = 0; session < 2; ++session) {
+                fs::create_directories(vehicle.Folder.Path("recordings"));
+                host.Module.Load();
+                host.Module.SetVehicleSpec({8, 5, 2, 7, 6});
+                host.Module.Initialize(0);
+                host.Module.SetReverser(1);
+                host.Module.SetPower(2);
+                for (int i = 0; i < 20; ++i) host.Frame();
+                if (!c.happen(vehicle)) return 3;
+                // Frames that change the whole panel: records of some 1.3 kB, past any small limit.
+                for (int i = 0; i < 100; ++i) {
+                    for (size_t e = 2; e < 240; ++e) host.Panel[e] = i * 7 + static_cast<int32_t>(e);
+                    power = host.Frame().Power;
+                }
+                host.Module.Dispose();
+            }
+            return power == 2 ? 0 : 4;
+        };
+        if (c.child)
+            EXPECT_EXIT(_exit(drive()), testing::ExitedWithCode(0), "");
+        else
+            EXPECT_EQ(drive(), 0);
+        std::string log = ReadBytes(vehicle.Folder.Path("Recorder.log"));
+        EXPECT_EQ(Occurrences(log, "Recorder: the recording " + recording + " " + c.line), 1u) << log;
+    }
 }
 
 // Degenerate host data replays without signed overflow (the sanitizer build

@@ -101,10 +101,16 @@ platform::OutputOwnership Recorder::Ownership(std::string_view marker, std::stri
 void Recorder::Report(const std::string& message) noexcept {
     try {
         std::string line = "Recorder: " + message;
+        std::lock_guard<std::mutex> lock(_reporting);
         platform::ReportFault(line);
         if (_problems) _problems->Write(line + std::string(LineEnd));
     } catch (...) {
     }
+}
+
+void Recorder::ReportWriteProblem(WriteProblem problem, const std::string& message) noexcept {
+    uint32_t bit = 1u << static_cast<unsigned>(problem);
+    if ((_writeProblemsReported.fetch_or(bit) & bit) == 0) Report(message);
 }
 
 void Recorder::Begin() noexcept {
@@ -171,7 +177,10 @@ void Recorder::StartRecording() noexcept {
                                                     : "The system refuses to write to it.");
         }
         platform::KeepThisModuleLoaded();
-        _writer = std::make_unique<RecordingWriter>(*_file, _settings.Recording, _settings.SizeLimit, _recordBytes);
+        _writer = std::make_unique<RecordingWriter>(
+            *_file, _settings.Recording, _settings.SizeLimit,
+            [this](WriteProblem problem, const std::string& message) { ReportWriteProblem(problem, message); },
+            _recordBytes);
     } catch (const platform::OutputRefusedError& error) {
         Report("the recording is not written: Recording names " + _settings.Recording + ", which is left as it is: " +
                error.what() + ". The calls still reach the module, but none is recorded.");
@@ -278,7 +287,8 @@ void Recorder::Dispose() {
     if (_writer) {
         _writer->Finish();
         _recordBytes = _writer->RecordBytes();
-        _recordingEnded = _writer->Ended();
+        // A recording removed meanwhile may start afresh at the next Load; any other end is for good.
+        _recordingEnded = _writer->Ended() && !_writer->Removed();
         _writer.reset();
         _file.reset();
     }

@@ -14,8 +14,10 @@
 // recording and Recorder.log replace only files of their own kind (LogFile);
 // an earlier recording is kept as "<name>.1".
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +66,10 @@ public:
 private:
     void Begin() noexcept;
     void StartRecording() noexcept;
+    // To the debugger output or standard error, and to Recorder.log; also from the writing thread.
     void Report(const std::string& message) noexcept;
+    // A problem of the writing thread, reported once per kind in the process.
+    void ReportWriteProblem(WriteProblem problem, const std::string& message) noexcept;
     // The files an output of the recorder must never replace.
     platform::OutputOwnership Ownership(std::string_view marker, std::string_view kind) const;
     // True when the call goes to the runtime: there is no module, or the call
@@ -87,6 +92,8 @@ private:
     bool _forwarding = false;                      // a call is on its way to the module
     bool _chain = false;                           // a call came back while one was forwarded
     std::unique_ptr<platform::LogFile> _problems;  // Recorder.log
+    std::mutex _reporting;                         // of Recorder.log, written by both threads
+    std::atomic<uint32_t> _writeProblemsReported{0};  // one bit per WriteProblem
     RecorderSettings _settings;
     std::unique_ptr<HostModule> _module;
     bool _recordingStarted = false;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fault_report.hpp"
 
 namespace recording {
 namespace {
@@ -36,10 +35,11 @@ std::string RecordingHeader(std::string_view modulePath) {
     return header;
 }
 
-RecordingWriter::RecordingWriter(platform::LogFile& file, std::string path, uint64_t sizeLimit, uint64_t alreadyWritten,
-                                 size_t bufferSize)
+RecordingWriter::RecordingWriter(platform::LogFile& file, std::string path, uint64_t sizeLimit,
+                                 WriteProblemReport report, uint64_t alreadyWritten, size_t bufferSize)
     : _file(file),
       _path(std::move(path)),
+      _report(std::move(report)),
       _buffer(std::make_unique_for_overwrite<char[]>(bufferSize)),
       _bufferSize(bufferSize),
       _sizeLimit(sizeLimit),
@@ -62,16 +62,22 @@ void RecordingWriter::Put(const char* data, size_t size) noexcept {
 void RecordingWriter::End(EndReason reason) noexcept {
     char record[EndRecordSize] = {static_cast<char>(CallKind::End), static_cast<char>(reason)};
     Put(record, sizeof record);
+    _endReason.store(static_cast<int>(reason), std::memory_order_relaxed);
     _ended.store(true, std::memory_order_relaxed);
     _wake.notify_one();
 }
 
+void RecordingWriter::Fail(WriteProblem problem, const std::string& message) noexcept {
+    _failed.store(true, std::memory_order_relaxed);
+    _ended.store(true, std::memory_order_relaxed);
+    try {
+        if (_report) _report(problem, "the recording " + _path + " " + message);
+    } catch (...) {
+    }
+}
+
 void RecordingWriter::Append(const char* record, size_t size) noexcept {
     if (_ended.load(std::memory_order_relaxed)) return;
-    if (_failed.load(std::memory_order_relaxed)) {
-        _ended.store(true, std::memory_order_relaxed);
-        return;
-    }
     if (_recordBytes + size + EndRecordSize > _sizeLimit) return End(EndReason::SizeLimit);
     uint64_t head = _head.load(std::memory_order_relaxed);
     uint64_t used = head - _tail.load(std::memory_order_acquire);
@@ -97,31 +103,49 @@ void RecordingWriter::WritePending() noexcept {
     uint32_t chunk[2] = {static_cast<uint32_t>(size), Crc32(b, size - first, Crc32(a, first))};
     if (sizeof chunk + size > _file.Room()) return StopAtFileSizeLimit();
     if (!_file.Write(std::string_view(reinterpret_cast<const char*>(chunk), sizeof chunk)) ||
-        !_file.Write(std::string_view(a, first)) || !_file.Write(std::string_view(b, size - first))) {
-        _failed.store(true, std::memory_order_relaxed);
-        try {
-            platform::ReportFault("Recorder: the system refuses to write the recording " + _path +
-                                  " (is the disk full?); the calls still reach the module, but no more are recorded.");
-        } catch (...) {
-        }
-        return;
-    }
+        !_file.Write(std::string_view(a, first)) || !_file.Write(std::string_view(b, size - first)))
+        return Fail(WriteProblem::Refused,
+                    "is not written on: the system refuses to write to it (is the disk full?). The calls still "
+                    "reach the module, but no more are recorded.");
     _tail.store(head, std::memory_order_release);
+    // Written on, a file without a name on disk would lose every later call unnoticed.
+    if (_file.Removed()) {
+        _removed.store(true, std::memory_order_relaxed);
+        Fail(WriteProblem::Removed,
+             "was removed (the file or its folder) while the host ran. The calls still reach the module, but no "
+             "more are recorded until the next Load.");
+    }
+}
+
+void RecordingWriter::ReportEnd() noexcept {
+    int reason = _endReason.load(std::memory_order_relaxed);
+    if (_endReported || reason < 0 || _failed.load(std::memory_order_relaxed) || !_report) return;
+    _endReported = true;
+    try {
+        if (static_cast<EndReason>(reason) == EndReason::SizeLimit)
+            _report(WriteProblem::SizeLimit, "the recording " + _path + " stops at its size limit of " +
+                                                 std::to_string(_sizeLimit / (1024 * 1024)) +
+                                                 " MB (SizeLimit). The calls still reach the module, but no more "
+                                                 "are recorded.");
+        else
+            _report(WriteProblem::DiskTooSlow,
+                    "the recording " + _path +
+                        " stops: the disk fell so far behind that the recorder's buffer was full. The calls still "
+                        "reach the module, but no more are recorded.");
+    } catch (...) {
+    }
 }
 
 void RecordingWriter::StopAtFileSizeLimit() noexcept {
-    _failed.store(true, std::memory_order_relaxed);
-    _ended.store(true, std::memory_order_relaxed);
     // The last chunk that fits says why the recording ends there.
     char end[EndRecordSize] = {static_cast<char>(CallKind::End), static_cast<char>(EndReason::FileSizeLimit)};
     uint32_t chunk[2] = {static_cast<uint32_t>(sizeof end), Crc32(end, sizeof end)};
     if (_file.Write(std::string_view(reinterpret_cast<const char*>(chunk), sizeof chunk)))
         _file.Write(std::string_view(end, sizeof end));
     try {
-        platform::ReportFault("Recorder: the recording " + _path +
-                              " stops before the file-size limit of the process (" +
-                              std::to_string(_file.Size() + _file.Room()) +
-                              " bytes); the calls still reach the module, but no more are recorded.");
+        Fail(WriteProblem::FileSizeLimit, "stops before the file-size limit of the process (" +
+                                              std::to_string(_file.Size() + _file.Room()) +
+                                              " bytes); the calls still reach the module, but no more are recorded.");
     } catch (...) {
     }
 }
@@ -136,6 +160,7 @@ void RecordingWriter::Run() noexcept {
         bool finishing = _finishing;
         lock.unlock();
         WritePending();
+        ReportEnd();
         lock.lock();
         if (finishing) return;
     }

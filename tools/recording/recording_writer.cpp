@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace recording {
 namespace {
 // The thread writes once this much has gathered, or after WriteInterval.

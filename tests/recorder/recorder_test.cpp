@@ -547,17 +547,25 @@ TEST(Recorder, StopsAtItsSizeLimitAndSaysSoAtTheEnd) {
     ASSERT_EQ(result.Notes.size(), 1u);
     EXPECT_EQ(result.Notes[0],
               "the recording stops after frame " + std::to_string(frames) + ": it reached the recorder's size limit");
+    // The folder as the recorder spells it (under Wine a drive letter) ends the log's first line.
     std::string log = ReadBytes(vehicle.Folder.Path("Recorder.log"));
-    EXPECT_EQ(Occurrences(log, "Recorder: the recording " + vehicle.Recording() +
-                                   " stops at its size limit of 1 MB (SizeLimit). The calls still reach the module, "
-                                   "but no more are recorded.\r\n"),
+    const std::string firstLine = "Recorder: The log of the recorder ";
+    ASSERT_TRUE(log.starts_with(firstLine)) << log;
+    std::string folder =
+        log.substr(firstLine.size(), log.find("\r\n") - firstLine.size() - VehicleFolder::RecorderName().size());
+    EXPECT_EQ(Occurrences(log, "Recorder: the recording " + folder +
+                                   "recording.sfrec stops at its size limit of 1 MB (SizeLimit). The calls still "
+                                   "reach the module, but no more are recorded.\r\n"),
               1u)
         << log;
 }
 
+#ifndef _WIN32
 // What ends a recording on the writing thread (a removed folder or file, a write the
 // system refuses) goes to Recorder.log, one line for each kind however often it
-// happens, while the frames go on to the module.
+// happens, while the frames go on to the module. Natively only: Windows marks a
+// removed open file as pending deletion, which Wine does not tell, and a refused
+// write needs a file-size limit.
 TEST(Recorder, ProblemsOfTheWritingThreadGoToRecorderLogOnceForEachKind) {
     struct Case {
         const char* name;
@@ -567,34 +575,28 @@ TEST(Recorder, ProblemsOfTheWritingThreadGoToRecorderLogOnceForEachKind) {
         const char* line;  // in Recorder.log, after "Recorder: the recording <path> "
         bool child;        // in a child process of its own (what happens stays there)
     };
-    auto removeFolder = [](VehicleFolder& vehicle) {
-        std::error_code error;
-        // Windows removes an open file once it is closed, and its folder only then.
-        fs::remove(vehicle.Folder.Path("recordings/drive.sfrec"), error);
-#ifndef _WIN32
-        fs::remove_all(vehicle.Folder.Path("recordings"), error);
-#endif
-        return !error;
-    };
     std::vector<Case> cases = {
-        {"its folder is removed", removeFolder,
+        {"its folder is removed",
+         [](VehicleFolder& vehicle) {
+             std::error_code error;
+             fs::remove_all(vehicle.Folder.Path("recordings"), error);
+             return !error;
+         },
          "was removed (the file or its folder) while the host ran. The calls still reach the module, but no more "
          "are recorded until the next Load.\r\n",
          false},
+        // A host that ignores SIGXFSZ, and whose file-size limit falls while it runs: the
+        // writes past it fail (EFBIG), as they do on a full disk.
+        {"the system refuses a write",
+         [](VehicleFolder&) {
+             signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{64 * 1024, RLIM_INFINITY};
+             return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         "is not written on: the system refuses to write to it (is the disk full?). The calls still "
+         "reach the module, but no more are recorded.\r\n",
+         true},
     };
-#ifndef _WIN32
-    // A host that ignores SIGXFSZ, and whose file-size limit falls while it runs: the
-    // writes past it fail (EFBIG), as they do on a full disk.
-    cases.push_back({"the system refuses a write",
-                     [](VehicleFolder&) {
-                         signal(SIGXFSZ, SIG_IGN);
-                         rlimit limit{64 * 1024, RLIM_INFINITY};
-                         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-                     },
-                     "is not written on: the system refuses to write to it (is the disk full?). The calls still "
-                     "reach the module, but no more are recorded.\r\n",
-                     true});
-#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VehicleFolder vehicle("Module = SfAts.dll\nRecording = recordings/drive.sfrec\n");
@@ -630,6 +632,7 @@ TEST(Recorder, ProblemsOfTheWritingThreadGoToRecorderLogOnceForEachKind) {
         EXPECT_EQ(Occurrences(log, "Recorder: the recording " + recording + " " + c.line), 1u) << log;
     }
 }
+#endif
 
 // Degenerate host data replays without signed overflow (the sanitizer build
 // watches): the most brake notches there are, a clock that wraps past the

@@ -130,10 +130,16 @@ std::string Dump(const fs::path& folder) {
     simulator::ModuleConfiguration configuration = simulator::CheckModuleFolder(folder, ModuleBehaviours());
     for (const Finding& finding : configuration.Findings)
         out << (finding.Severity == Finding::Level::Error ? "error: " : "warning: ") << finding.Line() << "\n";
+    // The folder as messages may spell it: as given, or made absolute (with a drive on Windows), in
+    // either separator.
     std::string text = out.str();
-    std::string root = test_support::Utf8Of(folder);
-    ReplaceAll(text, root + "/", "");
-    ReplaceAll(text, root + "\\", "");
+    for (std::string root : {test_support::Utf8Of(fs::absolute(folder)), test_support::Utf8Of(folder)}) {
+        for (int separators = 0; separators < 2; ++separators) {
+            if (separators == 1) std::replace(root.begin(), root.end(), '/', '\\');
+            ReplaceAll(text, root + "/", "");
+            ReplaceAll(text, root + "\\", "");
+        }
+    }
     return text;
 }
 

@@ -148,10 +148,12 @@ Float ParseFloat(std::string_view original, const platform::NumberFormat& format
     std::string_view afterSign = text;
     bool negativeSign = ConsumeSign(afterSign, format);
     auto isInfinity = [&](std::string_view t) {
-        return platform::EqualsIgnoringAsciiCase(t, format.PositiveInfinity) || platform::EqualsIgnoringAsciiCase(t, "Infinity");
+        return platform::EqualsIgnoringAsciiCase(t, format.PositiveInfinity) ||
+               platform::EqualsIgnoringAsciiCase(t, "Infinity");
     };
     if (isInfinity(text)) return std::numeric_limits<Float>::infinity();
-    if (platform::EqualsIgnoringAsciiCase(text, format.NegativeInfinity)) return -std::numeric_limits<Float>::infinity();
+    if (platform::EqualsIgnoringAsciiCase(text, format.NegativeInfinity))
+        return -std::numeric_limits<Float>::infinity();
     if (isInfinity(afterSign))
         return negativeSign ? -std::numeric_limits<Float>::infinity() : std::numeric_limits<Float>::infinity();
     if (platform::EqualsIgnoringAsciiCase(afterSign, format.NaN) || platform::EqualsIgnoringAsciiCase(afterSign, "NaN"))

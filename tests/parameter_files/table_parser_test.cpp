@@ -192,12 +192,12 @@ TEST(AtsParser, TableLineEventsSplitRowsIntoKeyAndCells) {
     };
     using Kind = AtsTableLine::Kind;
     const std::vector<Case> cases = {
-        {"0, 25", Kind::Row, "0", {"25"}},
-        {"10 ,, 3,", Kind::Row, "10", {"", "3", ""}},
-        {"300", Kind::Row, "300", {}},
-        {"50;25", Kind::Row, "50", {}},  // ";" starts a comment
-        {", 30", Kind::NoKey, "", {}},
-        {"  | x", Kind::Empty, "", {}},
+        {"0, 25", Kind::Row, "0", {"25"}},             // blanks go
+        {"10 ,, 3,", Kind::Row, "10", {"", "3", ""}},  // empty cells count
+        {"300", Kind::Row, "300", {}},                 // no "," after the key: no cells
+        {"50;25", Kind::Row, "50", {}},                // ";" starts a comment
+        {", 30", Kind::NoKey, "", {}},                 // no key
+        {"  | x", Kind::Empty, "", {}},                // a comment alone
     };
     std::string body;
     for (const auto& c : cases) body += std::string(c.raw) + "\n";

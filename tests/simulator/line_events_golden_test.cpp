@@ -53,11 +53,14 @@ void DumpIni(std::ostream& out, const AtsStorage::Body& body) {
     AtsParser::ReadIni(body.Text, body.FirstLine, [&](const AtsIniLine& line) {
         switch (line.What) {
             case AtsIniLine::Kind::Empty: return DumpLine(out, line.Line, "empty");
-            case AtsIniLine::Kind::Other: return DumpLine(out, line.Line, "other in [" + std::string(line.Section) + "]");
-            case AtsIniLine::Kind::Header: return DumpLine(out, line.Line, "header [" + std::string(line.Section) + "]");
+            case AtsIniLine::Kind::Other:
+                return DumpLine(out, line.Line, "other in [" + std::string(line.Section) + "]");
+            case AtsIniLine::Kind::Header:
+                return DumpLine(out, line.Line, "header [" + std::string(line.Section) + "]");
             case AtsIniLine::Kind::Pair:
-                return DumpLine(out, line.Line,
-                                "pair [" + std::string(line.Section) + "] " + Shown(line.Key) + " = " + Shown(line.Value));
+                return DumpLine(
+                    out, line.Line,
+                    "pair [" + std::string(line.Section) + "] " + Shown(line.Key) + " = " + Shown(line.Value));
         }
     });
     out << "-- parsed as INI\n";
@@ -65,7 +68,8 @@ void DumpIni(std::ostream& out, const AtsStorage::Body& body) {
         AtsIni ini = AtsParser::ParseIni(body.Text, "PluginParameters.txt");
         for (const auto& [name, section] : ini.SectionDictionary()) {
             out << "[" << name << "]\n";
-            for (const auto& [key, value] : section.PairDictionary()) out << "    " << Shown(key) << " = " << Shown(value) << "\n";
+            for (const auto& [key, value] : section.PairDictionary())
+                out << "    " << Shown(key) << " = " << Shown(value) << "\n";
         }
     } catch (const std::exception& error) {
         out << "error: " << error.what() << "\n";
@@ -101,7 +105,8 @@ void DumpTable(std::ostream& out, const AtsStorage::Body& body, const std::strin
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
 }
 
 // The dump of one case folder; paths relative to it, with "/".
@@ -152,15 +157,12 @@ std::string ReadFile(const fs::path& path) {
 TEST(LineEventsGolden, CorpusCasesMatchTheirDumps) {
     // Cases that read the same on every system (see tests/differential/known_differences.txt).
     const char8_t* const cases[] = {
-        u8"module-checked-lines",  // a line of each kind that the checker tells of
-        u8"module-ascii-comment",  // a header line, comments that hide keys
-        u8"module-moved-elements", // sections and keys in other letter cases, a comment after a value
-        u8"module-utf16-header",   // UTF-16 text with a header line: lines counted from 2
-        u8"module-unknown-encoding",
-        u8"module-missing-table",
-        u8"module-path-backslash",
-        u8"module-path-gbk",
-        u8"module-日本語",
+        u8"module-checked-lines",   // a line of each kind that the checker tells of
+        u8"module-ascii-comment",   // a header line, comments that hide keys
+        u8"module-moved-elements",  // sections and keys in other letter cases, a comment after a value
+        u8"module-utf16-header",    // UTF-16 text with a header line: lines counted from 2
+        u8"module-unknown-encoding", u8"module-missing-table", u8"module-path-backslash",
+        u8"module-path-gbk",         u8"module-日本語",
     };
     const fs::path fixtures = fs::path(test_support::EnvironmentValue("SFATS_FIXTURES"));
     const fs::path corpus = fixtures.parent_path() / "differential" / "corpus";

@@ -149,8 +149,9 @@ HostEvent ParseHostEvent(std::string_view text) {
         for (auto part : SplitCommas(rest.substr(equals + 1))) {
             double value = 0;
             if (event.Name == "keydown" || event.Name == "keyup") {
-                auto key = std::find_if(KeyNames.begin(), KeyNames.end(),
-                                        [&](std::string_view name) { return platform::EqualsIgnoringAsciiCase(name, part); });
+                auto key = std::find_if(KeyNames.begin(), KeyNames.end(), [&](std::string_view name) {
+                    return platform::EqualsIgnoringAsciiCase(name, part);
+                });
                 if (key != KeyNames.end())
                     value = static_cast<double>(key - KeyNames.begin());
                 else if (!ReadNumber(part, value))

@@ -47,8 +47,9 @@ void CheckKeys(const std::string& text, int firstLine, std::vector<Finding>& fin
         if (known) return;
         std::string message = "the recorder reads no key '" + key + "' (only Module, Recording and SizeLimit)";
         if (!nearest.empty()) message += "; did you mean '" + std::string(nearest) + "'?";
-        findings.push_back({Finding::Level::Warning, message,
-                            std::string(recording::RecorderSettings::FileName) + ":" + std::to_string(line.Line.Number)});
+        findings.push_back(
+            {Finding::Level::Warning, message,
+             std::string(recording::RecorderSettings::FileName) + ":" + std::to_string(line.Line.Number)});
     });
 }
 }  // namespace

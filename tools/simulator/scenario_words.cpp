@@ -34,9 +34,7 @@ std::string UnitList(std::initializer_list<Unit> units) {
 
 }  // namespace
 
-std::string Lower(std::string_view text) {
-    return platform::AsciiLowered(text);
-}
+std::string Lower(std::string_view text) { return platform::AsciiLowered(text); }
 
 std::string Trim(std::string_view text) {
     size_t begin = text.find_first_not_of(" \t\r");

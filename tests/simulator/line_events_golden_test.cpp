@@ -157,12 +157,15 @@ std::string ReadFile(const fs::path& path) {
 TEST(LineEventsGolden, CorpusCasesMatchTheirDumps) {
     // Cases that read the same on every system (see tests/differential/known_differences.txt).
     const char8_t* const cases[] = {
-        u8"module-checked-lines",   // a line of each kind that the checker tells of
-        u8"module-ascii-comment",   // a header line, comments that hide keys
-        u8"module-moved-elements",  // sections and keys in other letter cases, a comment after a value
-        u8"module-utf16-header",    // UTF-16 text with a header line: lines counted from 2
-        u8"module-unknown-encoding", u8"module-missing-table", u8"module-path-backslash",
-        u8"module-path-gbk",         u8"module-日本語",
+        u8"module-checked-lines",     // a line of each kind that the checker tells of
+        u8"module-ascii-comment",     // a header line, comments that hide keys
+        u8"module-moved-elements",    // sections and keys in other letter cases, a comment after a value
+        u8"module-utf16-header",      // UTF-16 text with a header line: lines counted from 2
+        u8"module-unknown-encoding",  // a parameter file that the reader refuses
+        u8"module-missing-table",     // a finding of the Load, at the key's line
+        u8"module-path-backslash",    // a "\\" in a value
+        u8"module-path-gbk",          // a header line naming GBK
+        u8"module-日本語",            // text outside ASCII
     };
     const fs::path fixtures = fs::path(test_support::EnvironmentValue("SFATS_FIXTURES"));
     const fs::path corpus = fixtures.parent_path() / "differential" / "corpus";

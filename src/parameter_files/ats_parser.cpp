@@ -38,8 +38,8 @@ size_t FindCommentStart(std::string_view line) {
 }
 }  // namespace
 
-// Calls take(const AtsLine&) for every line of body; cleaned is the buffer the
-// cleaned lines are made in, one after another.
+// Calls take(const AtsLine&) for every line of body; each line is cleaned into
+// the one buffer cleaned, which the event views.
 template <class Take>
 void AtsParser::ForEachLine(std::string_view body, int32_t firstLine, std::string& cleaned, Take take) {
     size_t position = 0;
@@ -61,11 +61,6 @@ void AtsParser::Parse(std::string_view body, const std::function<void(std::strin
     ForEachLine(body, 1, cleaned, [&](const AtsLine& line) {
         if (!line.Cleaned.empty()) parseLine(line.Cleaned);
     });
-}
-
-void AtsParser::ReadLines(std::string_view body, int32_t firstLine, const std::function<void(const AtsLine&)>& take) {
-    std::string cleaned;
-    ForEachLine(body, firstLine, cleaned, take);
 }
 
 void AtsParser::ReadIni(std::string_view body, int32_t firstLine, const std::function<void(const AtsIniLine&)>& take) {

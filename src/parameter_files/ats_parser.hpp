@@ -18,13 +18,11 @@ struct AtsParser {
     // empty after cleaning.
     static void Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine);
 
-    // The reader: calls take with every line of body, empty ones too (lines end
-    // at CR, LF or CR LF; a final line end starts no further line), numbered
-    // from firstLine for the first line of body.
-    static void ReadLines(std::string_view body, int32_t firstLine, const std::function<void(const AtsLine&)>& take);
-    // Every line as the INI parser takes it.
+    // The reader: calls take with every line of body as the INI parser takes
+    // it, empty ones too (lines end at CR, LF or CR LF; a final line end starts
+    // no further line), numbered from firstLine for the first line of body.
     static void ReadIni(std::string_view body, int32_t firstLine, const std::function<void(const AtsIniLine&)>& take);
-    // Every line as the table parser takes it.
+    // The same as the table parser takes each line.
     static void ReadTable(std::string_view body, int32_t firstLine,
                           const std::function<void(const AtsTableLine&)>& take);
     // A line without its comment, which starts at the first "#", "|" or ";".

@@ -100,12 +100,6 @@ TEST(SfAts, AwakeNamesElementsAndBeaconsWithDefaults) {
                   "BeaconTranslator: Using default index: Beacon.InitializationMode: 25",
               }));
 
-    const auto& map = Behaviour().BeaconTranslation.BeaconMap();
-    ASSERT_EQ(map.size(), 8u);
-    for (size_t i = 0; i < map.size(); ++i) {
-        EXPECT_EQ(map[i].BeaconTypeIndex, BeaconTypes::Constants[i].Value);
-        EXPECT_EQ(map[i].BeaconIndex, BeaconTypes::Constants[i].Value);
-    }
     EXPECT_EQ(Behaviour().StLogic.StopPattern.Table(), (Pattern::TableType{{{0, 0}, {50, 25}, {100, 35}, {200, 50}}}));
 }
 

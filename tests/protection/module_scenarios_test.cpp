@@ -250,9 +250,10 @@ TEST(SfAtsModule, WarningStartUpAndStops) {
     for (const Scenario& scenario : scenarios) RunScenario(scenario);
 }
 
-// Each check's limit through the exports, with the speed of the frames before the
-// beacon; the rule's whole table (above, backwards, standing) is the controllers'
-// (TypeSController, TypeSNController), the signal field the behaviour's (SfAts.BeaconGuards).
+// Each check at and below its limit through the exports, the speed derived from
+// uneven frames before the beacon. The rule's whole table (above, backwards,
+// standing) is the controllers' (TypeSController, TypeSNController); the signal
+// field is the behaviour's (SfAts.BeaconGuards).
 TEST(SfAtsModule, SpeedChecksCountReachingTheLimit) {
     struct Case {
         const char* Name;

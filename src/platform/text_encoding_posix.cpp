@@ -94,6 +94,9 @@ std::string CharacterSet::DecodeSystem(std::string_view bytes) const {
     size_t outputLeft = buffer.size();
     iconv(converter.Handle(), nullptr, nullptr, &output, &outputLeft);
     flush(output);
-    return text;
+    // glibc's UTF-8 converter (also reached through names it reads leniently,
+    // "utf8" followed by other bytes) passes on sequences past U+10FFFF: each
+    // becomes U+FFFD, as in the module's own UTF-8 decoding.
+    return DecodeUnicode(text, UnicodeForm::Utf8);
 }
 }  // namespace platform

@@ -218,6 +218,11 @@ TEST(AtsStorage, EncodingsNamedInTheHeader) {
         {"UTF-8 by name", "version 1.0:utf-8\n\xE8\xA1\xA8", Utf8(u8"表")},
         {"Windows-1252", "version 1.0:windows-1252\n\xE9\x80", Utf8(u8"é€")},
         {"ISO-8859-1", "version 1.0:iso-8859-1\n\xE9", Utf8(u8"é")},
+#ifndef _WIN32
+        // iconv reads the name as UTF-8 and passes on a sequence past U+10FFFF: each byte is U+FFFD.
+        {"a name iconv reads as UTF-8", "BveTs:utf8\xA8\r\xF4\x9B\x9B\x9B",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

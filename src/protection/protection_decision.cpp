@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "protection/beacon_translator.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 
 namespace {
 std::string_view KindName(int32_t kind) {

@@ -7,7 +7,7 @@
 #include "platform/fault_report.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/floating_point_scope.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_log_file.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 

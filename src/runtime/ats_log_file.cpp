@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "parameter_files/ats_parser.hpp"
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/environment.hpp"
 #include "platform/fault_report.hpp"
@@ -14,7 +14,7 @@
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
 #include "platform/log_file.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 namespace {
 constexpr std::string_view LineEnd = "\r\n";

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 
 class AtsPluginParameters;
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 #include "runtime/ats_behaviour.hpp"
 #include "runtime/ats_bus.hpp"
 #include "runtime/ats_control_handle.hpp"

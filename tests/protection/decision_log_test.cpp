@@ -11,7 +11,7 @@
 #include "module_fixture.hpp"
 #include "protection/sf_ats.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "support/test_support.hpp"
 
 using protection_test::Beacon;

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 
 namespace {
 struct EventKind {

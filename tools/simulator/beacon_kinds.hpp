@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "parameter_files/ats_constants_table.hpp"
+#include "runtime/ats_constants_table.hpp"
 
 namespace simulator {
 // Case-insensitive lookup in the protection's BeaconTypes table.

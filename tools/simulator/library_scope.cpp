@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "platform/environment.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_log_file.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "tools/simulator/run_folder.hpp"
 
 namespace simulator {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <set>
 
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/module_log.hpp"
 #include "tools/simulator/run_folder.hpp"

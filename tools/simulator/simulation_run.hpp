@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 #include "tools/simulator/module_configuration.hpp"
 #include "tools/simulator/run_record.hpp"
 #include "tools/simulator/scenario.hpp"

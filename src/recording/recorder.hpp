@@ -22,8 +22,8 @@
 
 #include "runtime/ats_host_interface.h"
 #include "runtime/ats_records.hpp"
-#include "tools/recording/recording_format.hpp"
-#include "tools/recording/recording_writer.hpp"
+#include "recording/recording_format.hpp"
+#include "recording/recording_writer.hpp"
 
 class HostModule;
 

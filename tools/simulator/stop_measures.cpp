@@ -120,7 +120,7 @@ std::vector<StopPatternMeasure> MeasureStopPatterns(const Scenario& scenario, co
         measure.StopPoint = check.BeaconLocation + distance;
         measure.Allowed = check.Limit;
         measure.Speed = check.Speed;
-        measure.Braked = check.Reached();
+        measure.Braked = check.Reached;
 
         const FrameRecord* atCheck = nullptr;
         bool moved = false;

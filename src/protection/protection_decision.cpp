@@ -13,8 +13,8 @@ using Kind = ProtectionDecision::Kind;
 
 // In the order of ProtectionDecision::Kind.
 constexpr std::array<std::string_view, 12> KindNames = {
-    "IgnoredJustInitialized", "IgnoredSignal", "Warning",      "NotReached",     "WithinTime",     "Stop",
-    "TimerStarted",           "StartUpSkipped", "NoEffect",    "NoBeaconKind",   "Unacknowledged", "ResetRefused",
+    "IgnoredJustInitialized", "IgnoredSignal",  "Warning",  "NotReached",   "WithinTime",     "Stop",
+    "TimerStarted",           "StartUpSkipped", "NoEffect", "NoBeaconKind", "Unacknowledged", "ResetRefused",
 };
 static_assert(static_cast<size_t>(Kind::ResetRefused) + 1 == KindNames.size());
 

@@ -16,9 +16,9 @@ using Kind = ProtectionDecision::Kind;
 
 SpeedCheck CheckOf(const ProtectionDecision& decision, double beaconLocation) {
     SpeedCheck check;
-    check.Type = decision.BeaconKind == BeaconTypes::SpeedLimitBySignal    ? SpeedCheck::Kind::StopPattern
+    check.Type = decision.BeaconKind == BeaconTypes::SpeedLimitBySignal  ? SpeedCheck::Kind::StopPattern
                  : decision.BeaconKind == BeaconTypes::SpeedLimitByPoint ? SpeedCheck::Kind::Point
-                                                                          : SpeedCheck::Kind::Immediate;
+                                                                         : SpeedCheck::Kind::Immediate;
     check.Location = decision.Location;
     check.BeaconLocation = beaconLocation;
     check.Limit = decision.Limit;
@@ -47,20 +47,19 @@ DecisionExplanation ExplainDecision(const ProtectionDecision& decision, double b
     const std::string kind = "  " + BeaconKindName(decision.BeaconKind);
     const AtsBeaconData& beacon = decision.Beacon;
     bool stops = decision.What == Kind::Stop;
+    auto told = [&](const std::string& what) {
+        explanation.Line = kind + ": " + what;
+        return explanation;
+    };
     switch (decision.What) {
-        case Kind::IgnoredJustInitialized:
-            explanation.Line = kind + ": ignored (the run is just initialised)";
-            return explanation;
-        case Kind::IgnoredSignal: explanation.Line = kind + ": ignored (its signal field is not 0)"; return explanation;
-        case Kind::TimerStarted:
-            explanation.Line = kind + ": the departure-prevention timer starts";
-            return explanation;
-        case Kind::StartUpSkipped: explanation.Line = kind + ": the start-up sequence is skipped"; return explanation;
+        case Kind::IgnoredJustInitialized: return told("ignored (the run is just initialised)");
+        case Kind::IgnoredSignal: return told("ignored (its signal field is not 0)");
+        case Kind::TimerStarted: return told("the departure-prevention timer starts");
+        case Kind::StartUpSkipped: return told("the start-up sequence is skipped");
         case Kind::NoEffect:
-            if (decision.BeaconKind == BeaconTypes::InitializationMode)
-                explanation.Line = kind + ": no effect (optional is not from " + std::to_string(SfAts::StartUpSkipFrom) +
-                                   " to " + std::to_string(SfAts::StartUpSkipTo) + ")";
-            return explanation;
+            if (decision.BeaconKind != BeaconTypes::InitializationMode) return explanation;
+            return told("no effect (optional is not from " + std::to_string(SfAts::StartUpSkipFrom) + " to " +
+                        std::to_string(SfAts::StartUpSkipTo) + ")");
         case Kind::Warning:
         case Kind::NotReached:
         case Kind::WithinTime:
@@ -72,11 +71,9 @@ DecisionExplanation ExplainDecision(const ProtectionDecision& decision, double b
     }
     switch (decision.BeaconKind) {
         case BeaconTypes::Long:
-            explanation.Line = kind + ": warning; hold " + KeyName(static_cast<int32_t>(AtsKey::S)) +
-                               " while line A4 is live within " +
-                               Fixed(TypeSController::AcknowledgementTime / 1000.0, 0) + " s to acknowledge";
-            break;
-        case BeaconTypes::Short: explanation.Line = kind + ": the train is stopped at once"; break;
+            return told("warning; hold " + KeyName(static_cast<int32_t>(AtsKey::S)) + " while line A4 is live within " +
+                        Fixed(TypeSController::AcknowledgementTime / 1000.0, 0) + " s to acknowledge");
+        case BeaconTypes::Short: return told("the train is stopped at once");
         case BeaconTypes::SpeedLimitBySignal: {
             SpeedCheck check = CheckOf(decision, beaconLocation);
             check.StopPoint = decision.Location + static_cast<double>(beacon.Distance);

@@ -122,11 +122,12 @@ private:
     void Note(std::string text) { Add(RunEvent::Kind::Note, std::move(text)); }
     // What the module's log says it decided since the last look: its trace records explained, its decision
     // lines in its own words. beaconLocation: where the train passed the beacon just reported.
+    // Runs that read the log only for the checks (a sweep's) look after each beacon, and pass over its lines.
     void TellDecisions(std::optional<double> beaconLocation = std::nullopt) {
-        if (!_moduleLog) return;
+        if (!_moduleLog || (!_redirectLog && !beaconLocation)) return;
         for (auto& entry : _moduleLog->NewEntries()) {
             if (!entry.Decision) {
-                Add(RunEvent::Kind::Module, "module's log: " + entry.Line);
+                if (_redirectLog) Add(RunEvent::Kind::Module, "module's log: " + entry.Line);
                 continue;
             }
             DecisionExplanation explanation =

@@ -113,12 +113,16 @@ void SfAts::Update() {
     // Checked once for every element instead of at each read and write. When
     // the check fails, the checked accesses raise the error at the same
     // element as before.
-    if (panel.Holds(_lastPanelIndex) && sound.Holds(_lastSoundIndex)) {
+    if (panel.Holds(_lastPanelIndex) && sound.Holds(_lastSoundIndex)) [[likely]] {
         UncheckedIoArray uncheckedPanel(panel), uncheckedSound(sound);
         Update(environment, uncheckedPanel, uncheckedSound);
     } else {
-        Update<AtsIoArray>(environment, panel, sound);
+        UpdateChecked(environment);
     }
+}
+
+void SfAts::UpdateChecked(AtsSimulationEnvironment& environment) {
+    Update<AtsIoArray>(environment, environment.PanelOperations, environment.SoundOperations);
 }
 
 template <class IoArray>
@@ -129,9 +133,7 @@ void SfAts::Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArra
     if (SLogic.OutApplyBrake()) {
         if (SLogic.Unacknowledged()) [[unlikely]]
             TellUnacknowledged();
-        AtsControlHandle& handle = *environment.ControlHandle();
-        handle.SetBrakePosition(handle.EmergencyBrake());
-        handle.SetTractionPosition(0);
+        environment.ControlHandle()->ApplyEmergencyBrake();
     }
     WriteOutputs(environment, panel, sound);
 }

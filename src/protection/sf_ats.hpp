@@ -59,6 +59,8 @@ private:
     // or on UncheckedIoArray.
     template <class IoArray>
     void Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound);
+    // The frame on AtsIoArray, out of the way of the usual frame on UncheckedIoArray.
+    [[gnu::cold, gnu::noinline]] void UpdateChecked(AtsSimulationEnvironment& environment);
     template <class IoArray>
     void ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel);
     template <class IoArray>

@@ -81,9 +81,8 @@ void SfAts::Awake(AtsSimulationEnvironment& environment) {
     Chime.ChimeElement = Element(sound, SoundTypes::Table, 1);
     Chime.ChimeLeftElement = Element(sound, SoundTypes::Table, 2);
     Chime.ChimeRightElement = Element(sound, SoundTypes::Table, 3);
-    _lastPanelIndex = IoElement::LastIndex({_whiteLamp, _redLamp, _lineE4, _lineA4});
-    _lastSoundIndex =
-        IoElement::LastIndex({Bell.BellElement, Chime.ChimeElement, Chime.ChimeLeftElement, Chime.ChimeRightElement});
+    _lastIndex = IoElement::LastIndex({_whiteLamp, _redLamp, _lineE4, _lineA4, Bell.BellElement, Chime.ChimeElement,
+                                       Chime.ChimeLeftElement, Chime.ChimeRightElement});
 
     // A fault from now on shows as a protection fault: the red lamp lit, the
     // white lamp (system up) dark, and no sound left looping.
@@ -113,7 +112,7 @@ void SfAts::Update() {
     // Checked once for every element instead of at each read and write. When
     // the check fails, the checked accesses raise the error at the same
     // element as before.
-    if (panel.Holds(_lastPanelIndex) && sound.Holds(_lastSoundIndex)) [[likely]] {
+    if (panel.Holds(_lastIndex) && sound.Holds(_lastIndex)) [[likely]] {
         UncheckedIoArray uncheckedPanel(panel), uncheckedSound(sound);
         Update(environment, uncheckedPanel, uncheckedSound);
     } else {

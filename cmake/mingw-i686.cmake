@@ -11,8 +11,3 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # SSE2 arithmetic: results then match the native build bit for bit (x87 keeps extended precision).
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
-# The PE linker cannot compress debug sections, so the everyday Windows builds keep line tables only
-# (enough for backtraces under winedbg; the native build is the one to debug in): a full -g makes every
-# statically linked program 25-70 MB.
-set(CMAKE_C_FLAGS_RELWITHDEBINFO_INIT "-O2 -g1 -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-O2 -g1 -DNDEBUG")

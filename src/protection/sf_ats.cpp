@@ -110,8 +110,8 @@ void SfAts::Update() {
     AtsNamedIoArray& panel = environment.PanelOperations;
     AtsNamedIoArray& sound = environment.SoundOperations;
     // Checked once for every element instead of at each read and write. When
-    // the check fails, the checked accesses raise the error at the same
-    // element as before.
+    // the check fails, the frame checks every access, so that the index error
+    // comes at the first element outside the array, the accesses before it done.
     if (panel.Holds(_lastIndex) && sound.Holds(_lastIndex)) [[likely]] {
         UncheckedIoArray uncheckedPanel(panel), uncheckedSound(sound);
         Update(environment, uncheckedPanel, uncheckedSound);

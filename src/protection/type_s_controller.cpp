@@ -13,6 +13,8 @@ void TypeSController::Initialize() {
 }
 
 void TypeSController::ReceiveS() {
+    // The line names the warning after the long-range beacon, as authors' logs
+    // and docs/configuration.md show it, whichever beacon gave it.
     AtsDebug::LogInfo("TypeSController: Called: ReceiveLong()");
     _bpR = true;
     _uR = true;

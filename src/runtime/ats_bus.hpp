@@ -3,18 +3,9 @@
 // named quantities. The environment owns one bus, `AtsSimulationEnvironment::
 // Bus`, created before any behaviour and discarded with the environment at
 // Dispose. The runtime itself never adds, reads or resets an entry.
-//
-// Typical use:
-//
-//     // Awake: declare the entry and its default. Add returns false when the
-//     // key exists already (declared by another behaviour); the entry is
-//     // then left exactly as it was, so both behaviours share it.
-//     environment.Bus.AddFp64("Brake.Pressure", 0.0);
-//     ValueSet& pressure = environment.Bus["Brake.Pressure"];  // keep it
-//
-//     // Update: read and write through the kept entry.
-//     pressure.SetAsFp64(410.0);
-//     double p = pressure.AsFp64();
+// Behaviours declare their entries in Awake (behaviours that declare one key
+// share its entry) and keep the entry a lookup returns for their frames
+// (examples/behaviours/speed_smoother_behaviour.cpp).
 //
 // Keys are compared exactly: case-sensitive, no trimming; the empty key is a
 // valid key. Entries are never removed, and a lookup returns the stored entry

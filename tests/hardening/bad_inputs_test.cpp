@@ -199,6 +199,11 @@ const std::vector<BadInput> BadInputs = {
      "SfAts: The element number of SoundTypes.ChimeLeft is out of range (0 to 255): -1"},
     {"a beacon number that is not a number", Text(Parameters("Long = S\n")), Text(std::string(GoodTable)),
      "PluginParameters.txt: The key 'long' in section '[sfats.dll]': The value 'S' is not a whole number."},
+    {"a beacon number with a fraction", Text(Parameters("Short = 1.5\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'short' in section '[sfats.dll]': The value '1.5' is not a whole number."},
+    {"a beacon number beyond 32 bits", Text(Parameters("Long = 4294967296\n")), Text(std::string(GoodTable)),
+     "PluginParameters.txt: The key 'long' in section '[sfats.dll]': The value '4294967296' is outside the range "
+     "of a 32-bit whole number."},
     {"an empty element number keeps the built-in one", Text(Parameters("WhiteLamp =\n")), Text(std::string(GoodTable)),
      ""},
     {"a distance that is not a number", Text(std::string(GoodParameters)), Text("0,0\nfifty,25\n"),
@@ -207,6 +212,8 @@ const std::vector<BadInput> BadInputs = {
      "Pattern: stop_pattern.txt: Row 50, track 0: The value 'fast' is not a number."},
     {"a speed that is not-a-number", Text(std::string(GoodParameters)), Text("0,0\n50,NaN\n"),
      "Pattern: stop_pattern.txt: Row 50, track 0: The value 'NaN' is not a number."},
+    {"a speed of a later track", Text(std::string(GoodParameters)), Text("0,0,0\n50,25,x\n"),
+     "Pattern: stop_pattern.txt: Row 50, track 1: The value 'x' is not a number."},
     {"a speed beyond double precision", Text(std::string(GoodParameters)), Text("0,0\n50,1e400\n"),
      "Pattern: stop_pattern.txt: Row 50, track 0: The value '1e400' is outside the range of a double-precision "
      "number."},

@@ -228,7 +228,7 @@ TEST(DecisionLog, EachBrakeAndRefusalLeavesOneLineThatSaysWhy) {
     }
 }
 
-// The document's own lines stay where they are: the added line comes last.
+// The decision line follows the controllers' own lines of the same frame.
 TEST(DecisionLog, TheControllersOwnLinesComeFirst) {
     ModuleFiles files(ParameterFile(""));
     test_support::LogCapture log;

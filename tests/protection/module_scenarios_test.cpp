@@ -250,6 +250,10 @@ TEST(SfAtsModule, WarningStartUpAndStops) {
     for (const Scenario& scenario : scenarios) RunScenario(scenario);
 }
 
+// Each check at and below its limit through the exports, the speed derived from
+// uneven frames before the beacon. The rule's whole table (above, backwards,
+// standing) is the controllers' (TypeSController, TypeSNController); the signal
+// field is the behaviour's (SfAts.BeaconGuards).
 TEST(SfAtsModule, SpeedChecksCountReachingTheLimit) {
     struct Case {
         const char* Name;
@@ -261,17 +265,10 @@ TEST(SfAtsModule, SpeedChecksCountReachingTheLimit) {
     };
     const Case cases[] = {
         {"point check at the limit", 56, 1.0, 0, 36, true},
-        {"point check above", 56, 1.25, 0, 36, true},
         {"point check below", 56, 1.0, 0, 37, false},
-        {"point check backwards at the limit", 56, -1.0, 0, 36, true},
-        {"point check backwards below", 56, -1.0, 0, 37, false},
-        {"point check ignores the signal field", 56, 1.0, 3, 36, true},
         {"immediate check at the limit", 55, 1.0, 0, 36, true},
-        {"immediate check above", 55, 2.0, 0, 36, true},
         {"immediate check below", 55, 1.0, 0, 37, false},
         {"immediate check backwards at the limit", 55, -1.0, 0, 36, true},
-        {"immediate check backwards below", 55, -1.0, 0, 40, false},
-        {"immediate check ignores the signal field", 55, 1.0, 3, 36, true},
     };
     for (const Case& c : cases) {
         // The point check warns (brake only after 5000 ms), the immediate check brakes at once.

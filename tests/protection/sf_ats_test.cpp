@@ -1,5 +1,6 @@
 // The behaviour in-process: its set-up from the parameter file, the errors it
-// reports at Load, and the order of its actions as the log shows them.
+// reports at Load, and the order of its actions as the log shows them. Every
+// bad setting and its exact error: tests/hardening/bad_inputs_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,12 +101,6 @@ TEST(SfAts, AwakeNamesElementsAndBeaconsWithDefaults) {
                   "BeaconTranslator: Using default index: Beacon.InitializationMode: 25",
               }));
 
-    const auto& map = Behaviour().BeaconTranslation.BeaconMap();
-    ASSERT_EQ(map.size(), 8u);
-    for (size_t i = 0; i < map.size(); ++i) {
-        EXPECT_EQ(map[i].BeaconTypeIndex, BeaconTypes::Constants[i].Value);
-        EXPECT_EQ(map[i].BeaconIndex, BeaconTypes::Constants[i].Value);
-    }
     EXPECT_EQ(Behaviour().StLogic.StopPattern.Table(), (Pattern::TableType{{{0, 0}, {50, 25}, {100, 35}, {200, 50}}}));
 }
 
@@ -290,81 +285,5 @@ TEST(SfAts, BeaconGuards) {
         ASSERT_EQ(decisions.size(), 1u);
         EXPECT_EQ(decisions[0].What, c.Decision);
         EXPECT_EQ(decisions[0].Beacon.Type, c.Beacon.Type);
-    }
-}
-
-TEST(SfAts, LoadFailsOnUnusableSettings) {
-    struct Case {
-        const char* Name;
-        std::optional<std::string> Parameters;
-        std::string Table;
-        std::vector<std::string> MessageParts;
-    };
-    const Case cases[] = {
-        {"no parameter file: the stop-pattern path is required",
-         std::nullopt,
-         "0,0\n",
-         {"AtsCore: Load: PluginParameters.txt", "sfats.dll"}},
-        {"no stop-pattern path",
-         std::string("[SfAts.dll]\nLong = 3\n"),
-         "0,0\n",
-         {"AtsCore: Load: PluginParameters.txt", "ststoppatterntablepath"}},
-        {"missing table file",
-         ParameterFile("", "missing.txt"),
-         "0,0\n",
-         {"AtsCore: Load: AtsStorage: The file does not exist: ", "missing.txt"}},
-        {"beacon number not a whole number",
-         ParameterFile("Short = 1.5\n"),
-         "0,0\n",
-         {"AtsCore: Load: PluginParameters.txt", "'short'", "'1.5'"}},
-        {"beacon number beyond 32 bits",
-         ParameterFile("Long = 4294967296\n"),
-         "0,0\n",
-         {"AtsCore: Load: PluginParameters.txt", "'long'", "'4294967296'"}},
-        {"element number not a whole number",
-         ParameterFile("Bell = two\n"),
-         "0,0\n",
-         {"AtsCore: Load: PluginParameters.txt", "'bell'", "'two'"}},
-        {"element number outside the array",
-         ParameterFile("RedLamp = 256\n"),
-         "0,0\n",
-         {"AtsCore: Load: SfAts: The element number of PanelTypes.RedLamp is out of range (0 to 255): 256"}},
-        {"negative element number",
-         ParameterFile("ChimeRight = -1\n"),
-         "0,0\n",
-         {"AtsCore: Load: SfAts: The element number of SoundTypes.ChimeRight is out of range (0 to 255): -1"}},
-        {"speed that is not a number",
-         ParameterFile(""),
-         "0,0\n50,fast\n",
-         {"Pattern: stop_pattern.txt: Row 50, track 0", "'fast'"}},
-        {"distance that is not a number",
-         ParameterFile(""),
-         "0,0\nfar,25\n",
-         {"Pattern: stop_pattern.txt: Row far", "'far'"}},
-        {"not-a-number speed",
-         ParameterFile(""),
-         "0,0\n50,NaN\n",
-         {"Pattern: stop_pattern.txt: Row 50, track 0", "'NaN'"}},
-        {"a later track is converted too",
-         ParameterFile(""),
-         "0,0,0\n50,25,x\n",
-         {"Pattern: stop_pattern.txt: Row 50, track 1", "'x'"}},
-        {"no speed column",
-         ParameterFile(""),
-         "0\n50\n",
-         {"AtsCore: Load: Pattern: stop_pattern.txt: The table has no speed column."}},
-        {"track 0 without points",
-         ParameterFile(""),
-         "0,,0\n50,,25\n",
-         {"AtsCore: Load: Pattern: stop_pattern.txt: Track 0 has no points."}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        ModuleFiles files(c.Parameters, c.Table);
-        test_support::LogCapture log;
-        FrameDriver driver(Registry);
-        EXPECT_TRUE(AtsCore::IsFailSafe());
-        std::string message = LoadError(log);
-        for (const auto& part : c.MessageParts) EXPECT_NE(message.find(part), std::string::npos) << message;
     }
 }

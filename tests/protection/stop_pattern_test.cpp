@@ -31,6 +31,7 @@ TEST(Pattern, LookupByRemainingDistance) {
         {"at the stop point", 0, 0, 0},
         {"past the stop point", -10, 0, 0},
         {"offset from the first point reaching the target", 0, 30, 35},
+        {"a point whose speed equals the target reaches it", 0, 25, 25},
         {"distances count from the offset", 50, 30, 50},
         {"beyond the table after the offset", 150, 30, 50},
         {"no point reaches the target: offset 0", 60, 80, 35},

@@ -11,10 +11,11 @@
 
 namespace test_support {
 namespace {
-// SFATS_TEST_TEMP when the build's test environment sets it, else the system's temporary directory.
+// SFATS_TEST_TEMP when the build's test environment sets it, else the system's temporary directory;
+// a full path in the system's own form either way (on Windows with its drive, as the tests expect).
 std::filesystem::path Base() {
     if (const char* base = std::getenv("SFATS_TEST_TEMP"); base != nullptr && *base != '\0')
-        return PathFromUtf8(base);
+        return std::filesystem::absolute(PathFromUtf8(base)).make_preferred();
     return std::filesystem::temp_directory_path();
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/ascii_case.hpp"
 #include "platform/locale.hpp"
 #include "platform/unicode.hpp"
 #include "platform/ats_error.hpp"
@@ -15,15 +16,6 @@ std::string_view TrimWhiteSpace(std::string_view text) {
     text.remove_prefix(platform::LeadingWhiteSpaceLength(text));
     text.remove_suffix(platform::TrailingWhiteSpaceLength(text));
     return text;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 bool Consume(std::string_view& text, std::string_view prefix) {
@@ -156,13 +148,15 @@ Float ParseFloat(std::string_view original, const platform::NumberFormat& format
     std::string_view afterSign = text;
     bool negativeSign = ConsumeSign(afterSign, format);
     auto isInfinity = [&](std::string_view t) {
-        return EqualsIgnoringAsciiCase(t, format.PositiveInfinity) || EqualsIgnoringAsciiCase(t, "Infinity");
+        return platform::EqualsIgnoringAsciiCase(t, format.PositiveInfinity) ||
+               platform::EqualsIgnoringAsciiCase(t, "Infinity");
     };
     if (isInfinity(text)) return std::numeric_limits<Float>::infinity();
-    if (EqualsIgnoringAsciiCase(text, format.NegativeInfinity)) return -std::numeric_limits<Float>::infinity();
+    if (platform::EqualsIgnoringAsciiCase(text, format.NegativeInfinity))
+        return -std::numeric_limits<Float>::infinity();
     if (isInfinity(afterSign))
         return negativeSign ? -std::numeric_limits<Float>::infinity() : std::numeric_limits<Float>::infinity();
-    if (EqualsIgnoringAsciiCase(afterSign, format.NaN) || EqualsIgnoringAsciiCase(afterSign, "NaN"))
+    if (platform::EqualsIgnoringAsciiCase(afterSign, format.NaN) || platform::EqualsIgnoringAsciiCase(afterSign, "NaN"))
         return std::numeric_limits<Float>::quiet_NaN();
     std::string plain;
     bool negative = false, isZero = true;
@@ -224,8 +218,8 @@ double ParseFp64WithFormat(std::string_view text, const platform::NumberFormat& 
 
 bool ParseBoolean(std::string_view original, std::string_view context) {
     std::string_view text = TrimWhiteSpace(original);
-    if (EqualsIgnoringAsciiCase(text, "true")) return true;
-    if (EqualsIgnoringAsciiCase(text, "false")) return false;
+    if (platform::EqualsIgnoringAsciiCase(text, "true")) return true;
+    if (platform::EqualsIgnoringAsciiCase(text, "false")) return false;
     Fail(false, original, context, "true or false");
 }
 }  // namespace AtsNumberSyntax

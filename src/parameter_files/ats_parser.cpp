@@ -38,13 +38,10 @@ size_t FindCommentStart(std::string_view line) {
 }
 }  // namespace
 
-void AtsParser::Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine) {
-    ParseNumbered(body, 1, [&](std::string_view line, int32_t) { parseLine(line); });
-}
-
-void AtsParser::ParseNumbered(std::string_view body, int32_t firstLine,
-                              const std::function<void(std::string_view, int32_t)>& parseLine) {
-    std::string cleaned;
+// Calls take(const AtsLine&) for every line of body; each line is cleaned into
+// the one buffer cleaned, which the event views.
+template <class Take>
+void AtsParser::ForEachLine(std::string_view body, int32_t firstLine, std::string& cleaned, Take take) {
     size_t position = 0;
     for (int32_t lineNumber = firstLine; position < body.size(); lineNumber += lineNumber < INT32_MAX ? 1 : 0) {
         size_t end = FindLineEnd(body, position);
@@ -55,9 +52,64 @@ void AtsParser::ParseNumbered(std::string_view body, int32_t firstLine,
         else
             position = (body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n') ? end + 2 : end + 1;
         Trim(line, cleaned);
-        if (!cleaned.empty()) parseLine(cleaned, lineNumber);
+        take(AtsLine{line, cleaned, lineNumber});
     }
 }
+
+void AtsParser::Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine) {
+    std::string cleaned;
+    ForEachLine(body, 1, cleaned, [&](const AtsLine& line) {
+        if (!line.Cleaned.empty()) parseLine(line.Cleaned);
+    });
+}
+
+void AtsParser::ReadIni(std::string_view body, int32_t firstLine, const std::function<void(const AtsIniLine&)>& take) {
+    std::string cleaned, section, key;
+    ForEachLine(body, firstLine, cleaned, [&](const AtsLine& line) {
+        AtsIniLine event;
+        event.Line = line;
+        std::string_view text = line.Cleaned;
+        size_t equals = std::string_view::npos;
+        if (text.empty()) {
+            event.What = AtsIniLine::Kind::Empty;
+        } else if (text.front() == '[') {
+            event.What = AtsIniLine::Kind::Header;
+            section = SectionName(text);
+        } else if (equals = text.find('='); equals != std::string_view::npos) {
+            event.What = AtsIniLine::Kind::Pair;
+            key = platform::ToLowerUser(text.substr(0, equals));
+            event.Key = key;
+            event.Value = text.substr(equals + 1);
+        } else {
+            event.What = AtsIniLine::Kind::Other;
+        }
+        event.Section = section;
+        take(event);
+    });
+}
+
+void AtsParser::ReadTable(std::string_view body, int32_t firstLine,
+                          const std::function<void(const AtsTableLine&)>& take) {
+    std::string cleaned;
+    ForEachLine(body, firstLine, cleaned, [&](const AtsLine& line) {
+        AtsTableLine event;
+        event.Line = line;
+        std::string_view text = line.Cleaned;
+        size_t comma = text.find(',');
+        if (text.empty()) {
+            event.What = AtsTableLine::Kind::Empty;
+        } else if (comma == 0) {
+            event.What = AtsTableLine::Kind::NoKey;
+        } else {
+            event.What = AtsTableLine::Kind::Row;
+            event.Key = text.substr(0, comma);
+            if (comma != std::string_view::npos) event.Cells = AtsRowCells(text.substr(comma + 1));
+        }
+        take(event);
+    });
+}
+
+std::string_view AtsParser::WithoutComment(std::string_view line) { return line.substr(0, FindCommentStart(line)); }
 
 // 1. A comment starts at the first "#", "|" or ";".
 // 2. With a "=": the key part loses every tab, "|" and space and keeps its "=";
@@ -65,7 +117,7 @@ void AtsParser::ParseNumbered(std::string_view body, int32_t firstLine,
 // 3. Without: every tab, "|" and space goes.
 void AtsParser::Trim(std::string_view line, std::string& cleaned) {
     cleaned.clear();
-    line = line.substr(0, FindCommentStart(line));
+    line = WithoutComment(line);
     size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
         AppendWithoutBlanks(cleaned, line);
@@ -103,21 +155,16 @@ AtsIni AtsParser::ParseIni(std::string_view body, std::string_view path) {
                                        "]' occurs more than once.");
     };
 
-    Parse(body, [&](std::string_view line) {
-        if (line.front() == '[') {
+    ReadIni(body, 1, [&](const AtsIniLine& line) {
+        if (line.What == AtsIniLine::Kind::Header) {
             closeSection();
-            sectionName = SectionName(line);
+            sectionName = line.Section;
             storage->StartSection(sectionName);
-            return;
-        }
-        size_t equals = line.find('=');
-        // A line with neither a header nor a "=" holds no pair: skipped.
-        if (equals == std::string_view::npos) return;
-        std::string key = platform::ToLowerUser(line.substr(0, equals));
-        if (!storage->AddPair(key, line.substr(equals + 1)))
-            throw InvalidArgumentError(fileName + ": The key '" + platform::Abbreviated(key) +
+        } else if (line.What == AtsIniLine::Kind::Pair && !storage->AddPair(line.Key, line.Value)) {
+            throw InvalidArgumentError(fileName + ": The key '" + platform::Abbreviated(line.Key) +
                                        "' occurs more than once in section '[" + platform::Abbreviated(sectionName) +
                                        "]'.");
+        }
     });
     closeSection();
     return AtsIni(std::move(storage), pathText);
@@ -170,18 +217,18 @@ AtsTable AtsParser::ParseTable(std::string_view body, std::string_view path, int
     std::vector<Row>& rows = storage->Rows;
     // Each cleaned line with a "\n" after it: never longer than the line and its line end.
     lines.reserve(body.size() + 1);
-    ParseNumbered(body, firstLine, [&](std::string_view line, int32_t lineNumber) {
-        size_t comma = line.find(',');
-        if (comma == 0 || line.empty()) return;
-        if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) > MaximumTableColumns)
+    ReadTable(body, firstLine, [&](const AtsTableLine& line) {
+        if (line.What != AtsTableLine::Kind::Row) return;
+        if (line.Cells.Count() > MaximumTableColumns)
             throw InvalidOperationError("AtsParser: A row has more than " + std::to_string(MaximumTableColumns) +
                                         " values: " + std::string(path));
+        std::string_view text = line.Line.Cleaned;
         Row row;
         row.KeyStart = static_cast<uint32_t>(lines.size());
-        row.KeyLength = static_cast<uint32_t>(comma == std::string_view::npos ? line.size() : comma);
-        row.Length = static_cast<uint32_t>(line.size());
-        row.Line = lineNumber;
-        lines.append(line);
+        row.KeyLength = static_cast<uint32_t>(line.Key.size());
+        row.Length = static_cast<uint32_t>(text.size());
+        row.Line = line.Line.Number;
+        lines.append(text);
         lines += '\n';
         rows.push_back(row);
     });

@@ -8,18 +8,25 @@
 #include <string_view>
 
 #include "parameter_files/ats_ini.hpp"
+#include "parameter_files/ats_line_events.hpp"
 #include "parameter_files/ats_table.hpp"
 
 using AtsReadFunction = std::function<std::string(const std::string&)>;
 
 struct AtsParser {
-    // Calls parseLine with every line of body (lines end at CR, LF or CR LF)
-    // that is not empty after cleaning.
+    // Calls parseLine with the cleaned text of every line of body that is not
+    // empty after cleaning.
     static void Parse(std::string_view body, const std::function<void(std::string_view)>& parseLine);
-    // The same with the number of each line in the file, counted from
-    // firstLine for the first line of body.
-    static void ParseNumbered(std::string_view body, int32_t firstLine,
-                              const std::function<void(std::string_view, int32_t)>& parseLine);
+
+    // The reader: calls take with every line of body as the INI parser takes
+    // it, empty ones too (lines end at CR, LF or CR LF; a final line end starts
+    // no further line), numbered from firstLine for the first line of body.
+    static void ReadIni(std::string_view body, int32_t firstLine, const std::function<void(const AtsIniLine&)>& take);
+    // The same as the table parser takes each line.
+    static void ReadTable(std::string_view body, int32_t firstLine,
+                          const std::function<void(const AtsTableLine&)>& take);
+    // A line without its comment, which starts at the first "#", "|" or ";".
+    static std::string_view WithoutComment(std::string_view line);
 
     static AtsIni ParseIni(const std::string& path, const AtsReadFunction& readFunction);
     // InvalidArgumentError for a repeated section, or a repeated key in one section.
@@ -43,4 +50,6 @@ private:
     friend struct AtsParserAccess;  // tests
     // Cuts the comment and removes blanks (see the .cpp); writes into cleaned.
     static void Trim(std::string_view line, std::string& cleaned);
+    template <class Take>
+    static void ForEachLine(std::string_view body, int32_t firstLine, std::string& cleaned, Take take);
 };

@@ -6,6 +6,8 @@
 
 #include "platform/text_encoding.hpp"
 
+#include "platform/ascii_case.hpp"
+
 namespace platform {
 namespace {
 constexpr char32_t Replacement = 0xFFFD;
@@ -123,10 +125,7 @@ const std::vector<CharacterSet::Alias> AliasTable = {
 std::string Normalized(std::string_view name) {
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
+    return AsciiLowered(name);
 }
 
 std::string_view Trimmed(std::string_view name) {

@@ -156,18 +156,11 @@ void AtsLogFile::StartFromParameterText() noexcept {
         // The INI rules of the parser, without its refusal of repeated keys: the first one counts.
         const std::string defaultSection = platform::ToLowerUser(AtsModule::ModuleName());
         const std::string pathKey = platform::ToLowerUser(PathKey), levelKey = platform::ToLowerUser(LevelKey);
-        std::string section;
         std::optional<std::string> path, level;
-        AtsParser::Parse(text, [&](std::string_view line) {
-            if (line.front() == '[') {
-                section = AtsParser::SectionName(line);
-                return;
-            }
-            size_t equals = line.find('=');
-            if (equals == std::string_view::npos || section != defaultSection) return;
-            std::string key = platform::ToLowerUser(line.substr(0, equals));
-            if (key == pathKey && !path) path = std::string(line.substr(equals + 1));
-            if (key == levelKey && !level) level = std::string(line.substr(equals + 1));
+        AtsParser::ReadIni(text, 1, [&](const AtsIniLine& line) {
+            if (line.What != AtsIniLine::Kind::Pair || line.Section != defaultSection) return;
+            if (line.Key == pathKey && !path) path = std::string(line.Value);
+            if (line.Key == levelKey && !level) level = std::string(line.Value);
         });
         PrepareConfigured(path, level);
     } catch (...) {

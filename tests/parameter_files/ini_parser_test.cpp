@@ -195,3 +195,44 @@ TEST(AtsParametricBase, FileNameIsTheLastComponent) {
         EXPECT_EQ(AtsParser::ParseIni("", c.path).FileName(), c.fileName);
     }
 }
+
+// The INI events: one per line, blank and comment lines too, each with its
+// number, its text as written and as cleaned, and what the parser makes of it.
+TEST(AtsParser, IniLineEventsTellWhatEachLineIs) {
+    const std::string body =
+        "k0 = before\r\n"
+        "[ Main | x ]\r\n"
+        "\r\n"
+        "Key A = v  w ; note\r\n"
+        "no pair here\r"
+        "  # only a comment\n"
+        "[a = b]\n"
+        "=empty key";
+    struct Event {
+        int32_t number;
+        AtsIniLine::Kind what;
+        std::string raw, cleaned, section, key, value;
+        bool operator==(const Event&) const = default;
+    };
+    using Kind = AtsIniLine::Kind;
+    const std::vector<Event> expected = {
+        {3, Kind::Pair, "k0 = before", "k0=before", "", "k0", "before"},
+        {4, Kind::Header, "[ Main | x ]", "[Main", "main", "", ""},
+        {5, Kind::Empty, "", "", "main", "", ""},
+        {6, Kind::Pair, "Key A = v  w ; note", "KeyA=v  w ", "main", "keya", "v  w "},
+        {7, Kind::Other, "no pair here", "nopairhere", "main", "", ""},
+        {8, Kind::Empty, "  # only a comment", "", "main", "", ""},
+        {9, Kind::Header, "[a = b]", "[a=b]", "a=b", "", ""},  // a header, whatever follows the "["
+        {10, Kind::Pair, "=empty key", "=empty key", "a=b", "", "empty key"},
+    };
+    std::vector<Event> events;
+    AtsParser::ReadIni(body, 3, [&](const AtsIniLine& line) {
+        events.push_back({line.Line.Number, line.What, std::string(line.Line.Raw), std::string(line.Line.Cleaned),
+                          std::string(line.Section), std::string(line.Key), std::string(line.Value)});
+    });
+    ASSERT_EQ(events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].raw);
+        EXPECT_EQ(events[i], expected[i]);
+    }
+}

@@ -180,3 +180,43 @@ TEST(AtsParser, TableThroughReadFunction) {
     EXPECT_EQ(AtsParser::ParseTable(std::string("t.csv"), read)[0]["0"], "1");
     EXPECT_THROW(AtsParser::ParseTable(std::string("u.csv"), read), FileNotFoundError);
 }
+
+// The table events: the key up to the first ",", the cells after it (empty
+// ones too; none without a ","), and the lines the parser skips.
+TEST(AtsParser, TableLineEventsSplitRowsIntoKeyAndCells) {
+    struct Case {
+        const char* raw;
+        AtsTableLine::Kind what;
+        std::string key;
+        std::vector<std::string> cells;
+    };
+    using Kind = AtsTableLine::Kind;
+    const std::vector<Case> cases = {
+        {"0, 25", Kind::Row, "0", {"25"}},             // blanks go
+        {"10 ,, 3,", Kind::Row, "10", {"", "3", ""}},  // empty cells count
+        {"300", Kind::Row, "300", {}},                 // no "," after the key: no cells
+        {"50;25", Kind::Row, "50", {}},                // ";" starts a comment
+        {", 30", Kind::NoKey, "", {}},                 // no key
+        {"  | x", Kind::Empty, "", {}},                // a comment alone
+    };
+    std::string body;
+    for (const auto& c : cases) body += std::string(c.raw) + "\n";
+    size_t index = 0;
+    AtsParser::ReadTable(body, 2, [&](const AtsTableLine& line) {
+        ASSERT_LT(index, cases.size());
+        const Case& c = cases[index++];
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(line.Line.Number, static_cast<int32_t>(index) + 1);
+        EXPECT_EQ(line.Line.Raw, c.raw);
+        EXPECT_EQ(line.What, c.what);
+        EXPECT_EQ(line.Key, c.key);
+        std::vector<std::string> cells;
+        line.Cells.ForEach([&](size_t i, std::string_view cell) {
+            EXPECT_EQ(i, cells.size());
+            cells.emplace_back(cell);
+        });
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_EQ(line.Cells.Count(), c.cells.size());
+    });
+    EXPECT_EQ(index, cases.size());
+}

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
 #include <stdexcept>
 
+#include "platform/ascii_case.hpp"
 #include "tools/host/host_module.hpp"
 
 namespace {
@@ -31,14 +31,6 @@ constexpr std::array<EventKind, 11> EventKinds{{{"power", 1},
 // The host's numbering of the keys.
 constexpr std::array<std::string_view, 16> KeyNames{"S", "A1", "A2", "B1", "B2", "C1", "C2", "D",
                                                     "E", "F",  "G",  "H",  "I",  "J",  "K",  "L"};
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 [[noreturn]] void Reject(std::string_view text, std::string_view why) {
     throw std::invalid_argument("Not a host event: \"" + std::string(text) + "\" (" + std::string(why) + ")");
@@ -157,8 +149,9 @@ HostEvent ParseHostEvent(std::string_view text) {
         for (auto part : SplitCommas(rest.substr(equals + 1))) {
             double value = 0;
             if (event.Name == "keydown" || event.Name == "keyup") {
-                auto key = std::find_if(KeyNames.begin(), KeyNames.end(),
-                                        [&](std::string_view name) { return SameLetters(name, part); });
+                auto key = std::find_if(KeyNames.begin(), KeyNames.end(), [&](std::string_view name) {
+                    return platform::EqualsIgnoringAsciiCase(name, part);
+                });
                 if (key != KeyNames.end())
                     value = static_cast<double>(key - KeyNames.begin());
                 else if (!ReadNumber(part, value))

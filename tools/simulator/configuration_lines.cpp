@@ -12,37 +12,10 @@
 
 namespace simulator {
 namespace {
-// The lines of text; a final line break starts no further line.
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t position = 0;
-    while (position < text.size()) {
-        size_t end = text.find_first_of("\r\n", position);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(position));
-            break;
-        }
-        lines.push_back(text.substr(position, end - position));
-        position = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? end + 2 : end + 1;
-    }
-    return lines;
-}
-
-// The part of a line before its comment ("#", "|" or ";").
-std::string_view BeforeComment(std::string_view line) { return line.substr(0, line.find_first_of("#|;")); }
-
 std::string_view TrimBlanks(std::string_view text) {
     size_t start = text.find_first_not_of(" \t");
     if (start == std::string_view::npos) return {};
     return text.substr(start, text.find_last_not_of(" \t") - start + 1);
-}
-
-// What the parsers keep of a part of a line: no tabs, "|" or spaces.
-std::string WithoutBlanks(std::string_view text) {
-    std::string kept;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '|') kept += c;
-    return kept;
 }
 
 bool IsNumber(std::string_view text) {
@@ -110,38 +83,29 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
     auto add = [&](Finding::Level level, int line, std::string message) {
         findings.push_back({level, std::move(message), Where(fileName, line)});
     };
-    // Each key's values as the parser merges them, and the place of its first row.
-    struct Merged {
-        std::vector<std::string> Values;
-        std::string Where;
-    };
-    std::map<std::string, Merged> merged;
-    auto hasPoint = [](const std::vector<std::string>& values) { return !values.empty() && !values.front().empty(); };
-    std::vector<std::string_view> lines = Lines(text);
-    for (size_t index = 0; index < lines.size(); ++index) {
-        int line = firstLine + static_cast<int>(index);
-        std::string_view content = TrimBlanks(BeforeComment(lines[index]));
-        if (content.empty()) continue;
+    AtsParser::ReadIni(text, firstLine, [&](const AtsIniLine& event) {
+        if (event.What == AtsIniLine::Kind::Empty) return;
+        int line = event.Line.Number;
+        std::string_view content = TrimBlanks(AtsParser::WithoutComment(event.Line.Raw));
         size_t equals = content.find('=');
-        std::string kept = WithoutBlanks(equals == std::string_view::npos ? content : content.substr(0, equals));
-        if (equals == std::string_view::npos && !kept.empty() && kept.front() == '[') {
+        if (event.What == AtsIniLine::Kind::Header) {
             std::string written(TrimBlanks(content.substr(content.find('[') + 1)));
             if (!written.empty() && written.back() == ']')
                 written = std::string(TrimBlanks(written.substr(0, written.size() - 1)));
-            lowerSection = AtsParser::SectionName(kept);
+            lowerSection = std::string(event.Section);
             section = written;
             keyLines.clear();
             if (lowerSection.empty()) {
                 add(Finding::Level::Warning, line,
                     "the section header has no name: the module drops every key after it up to the next header");
-                continue;
+                return;
             }
             auto [first, added] = sectionLines.try_emplace(lowerSection, line);
             if (!added) {
                 add(Finding::Level::Error, line,
                     "the section [" + written + "] occurs again (first at line " + std::to_string(first->second) +
                         "): the module refuses the file; merge the two");
-                continue;
+                return;
             }
             if (lowerSection == defaultSection)
                 result.HasDefaultSection = true;
@@ -149,17 +113,17 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
                 add(Finding::Level::Warning, line,
                     "the module reads only the section [" + defaultSectionName + "] (its file name); the section [" +
                         written + "] is ignored");
-            continue;
+            return;
         }
-        if (equals == std::string_view::npos) {
+        if (event.What == AtsIniLine::Kind::Other) {
             add(Finding::Level::Warning, line,
                 "the line '" + std::string(content) + "' is not `key = value`, so the module skips it; " +
                     KeyValueHint(content));
-            continue;
+            return;
         }
         std::string writtenKey(TrimBlanks(content.substr(0, equals)));
         std::string value(TrimBlanks(content.substr(equals + 1)));
-        std::string lowerKey = platform::ToLowerUser(kept);
+        std::string lowerKey(event.Key);
         if (!section) {
             add(Finding::Level::Warning, line,
                 "the key '" + writtenKey +
@@ -167,24 +131,24 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
                     "move it below [" +
                     defaultSectionName + "]");
             findings.back().CanDisableProtection = true;
-            continue;
+            return;
         }
-        if (lowerSection.empty()) continue;  // reported at the nameless header
+        if (lowerSection.empty()) return;  // reported at the nameless header
         std::string prefix = "[" + *section + "] " + writtenKey + ": ";
         if (lowerKey.empty()) {
             add(Finding::Level::Warning, line,
                 "[" + *section + "]: the line '" + std::string(content) +
                     "' has no key before its \"=\"; nobody reads it");
-            continue;
+            return;
         }
         auto [first, added] = keyLines.try_emplace(lowerKey, line);
         if (!added) {
             add(Finding::Level::Error, line,
                 prefix + "the key occurs again in the section (first at line " + std::to_string(first->second) +
                     "): the module refuses the file; keep one of them");
-            continue;
+            return;
         }
-        if (lowerSection != defaultSection) continue;
+        if (lowerSection != defaultSection) return;
         result.DefaultKeys.try_emplace(lowerKey, WrittenKey{Where(fileName, line), *section, writtenKey, value});
         if (!Contains(readKeys, lowerSection, lowerKey)) {
             std::string message = prefix + "the module reads no key of this name, so it keeps its default";
@@ -193,7 +157,7 @@ ParameterFileLines ScanParameterFile(const std::string& text, int firstLine, con
             add(Finding::Level::Warning, line, message);
             findings.back().CanDisableProtection = true;
         }
-    }
+    });
     return result;
 }
 
@@ -210,29 +174,25 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
     };
     std::map<std::string, Merged> merged;
     auto hasPoint = [](const std::vector<std::string>& values) { return !values.empty() && !values.front().empty(); };
-    std::vector<std::string_view> lines = Lines(text);
-    for (size_t index = 0; index < lines.size(); ++index) {
-        int line = firstLine + static_cast<int>(index);
-        std::string_view raw = lines[index];
-        size_t commentStart = raw.find_first_of("#|;");
+    AtsParser::ReadTable(text, firstLine, [&](const AtsTableLine& event) {
+        // A row with a "=" has no number for a distance: the module's own error tells of it.
+        std::string_view cleaned = event.Line.Cleaned;
+        if (event.What == AtsTableLine::Kind::Empty || cleaned.find('=') != std::string_view::npos) return;
+        int line = event.Line.Number;
+        std::string_view raw = event.Line.Raw;
+        size_t commentStart = AtsParser::WithoutComment(raw).size();
+        if (commentStart == raw.size()) commentStart = std::string_view::npos;
         std::string_view content = TrimBlanks(raw.substr(0, commentStart));
-        if (content.empty() || content.find('=') != std::string_view::npos) continue;
         std::string shown = "'" + std::string(content) + "'";
-        std::string cleaned = WithoutBlanks(content);
-        size_t comma = cleaned.find(',');
-        std::string key = cleaned.substr(0, comma);
-        if (key.empty()) {
+        if (event.What == AtsTableLine::Kind::NoKey) {
             add(Finding::Level::Warning, line,
                 "the row " + shown + " begins with \",\": it has no distance and gives no point");
-            continue;
+            return;
         }
+        std::string key(event.Key);
         bool firstRow = result.RowLines.try_emplace(key, Where(fileName, line)).second;
         std::vector<std::string> values;
-        for (size_t start = comma; start != std::string::npos;) {
-            size_t end = cleaned.find(',', start + 1);
-            values.push_back(cleaned.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
-            start = end;
-        }
+        event.Cells.ForEach([&](size_t, std::string_view value) { values.emplace_back(value); });
         bool dropsPoint = false;
         if (auto [stored, added] = merged.try_emplace(key, Merged{values, Where(fileName, line)}); !added) {
             std::vector<std::string>& kept = stored->second.Values;
@@ -249,14 +209,14 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
                 if (point != result.PointLines.end()) result.PointLines.erase(point);
             }
         }
-        if (comma == std::string::npos) {
+        if (values.empty()) {
             // Two numbers apart, but not by a comma: the most likely meaning is a row, and it is lost.
             std::string_view afterSemicolon = commentStart != std::string_view::npos && raw[commentStart] == ';'
                                                   ? TrimBlanks(raw.substr(commentStart + 1))
                                                   : std::string_view{};
             std::string_view nextNumber = afterSemicolon.substr(0, afterSemicolon.find_first_of(" \t,#|;"));
-            size_t ideographic = content.find("\xE3\x80\x81");                                      // U+3001
-            if (ideographic == std::string_view::npos) ideographic = content.find("\xEF\xBC\x8C");  // U+FF0C
+            size_t ideographic = cleaned.find("\xE3\x80\x81");                                      // U+3001
+            if (ideographic == std::string_view::npos) ideographic = cleaned.find("\xEF\xBC\x8C");  // U+FF0C
             size_t blank = content.find_first_of(" \t");
             if (IsNumber(key) && IsNumber(nextNumber)) {
                 add(Finding::Level::Error, line,
@@ -264,22 +224,21 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
                         "' has a \";\" where the comma belongs: \";\" starts a comment, so the row has no speed and "
                         "gives no point; write `" +
                         key + "," + std::string(nextNumber) + "`");
-            } else if (ideographic != std::string_view::npos &&
-                       IsNumber(WithoutBlanks(content.substr(0, ideographic))) &&
-                       IsNumber(WithoutBlanks(content.substr(ideographic + 3)))) {
+            } else if (ideographic != std::string_view::npos && IsNumber(cleaned.substr(0, ideographic)) &&
+                       IsNumber(cleaned.substr(ideographic + 3))) {
                 add(Finding::Level::Error, line,
                     "the row " + shown +
                         " separates its numbers with an ideographic comma, not \",\": the module "
                         "reads no number there and the row gives no point; write `" +
-                        WithoutBlanks(content.substr(0, ideographic)) + "," +
-                        WithoutBlanks(content.substr(ideographic + 3)) + "`");
+                        std::string(cleaned.substr(0, ideographic)) + "," +
+                        std::string(cleaned.substr(ideographic + 3)) + "`");
             } else if (blank != std::string_view::npos && IsNumber(content.substr(0, blank)) &&
                        IsNumber(TrimBlanks(content.substr(blank)))) {
                 bool tab = content.substr(blank, content.find_first_not_of(" \t", blank) - blank).find('\t') !=
                            std::string_view::npos;
                 add(Finding::Level::Error, line,
                     "the row " + shown + " holds two numbers without a comma (" + (tab ? "a tab" : "a blank") +
-                        " between them): blanks vanish, so the module reads the distance " + cleaned +
+                        " between them): blanks vanish, so the module reads the distance " + std::string(cleaned) +
                         " without a speed and the row gives no point; write `" + std::string(content.substr(0, blank)) +
                         "," + std::string(TrimBlanks(content.substr(blank))) + "`");
             } else if (dropsPoint) {
@@ -292,10 +251,9 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
                     "the line " + shown + " is not a row of numbers (no comma, and '" + key +
                         "' is not a number): it gives no point; make it a comment with #");
             }
-            continue;
+            return;
         }
-        size_t next = cleaned.find(',', comma + 1);
-        std::string speed = cleaned.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+        const std::string& speed = values.front();
         if (firstRow && !speed.empty()) result.PointLines.push_back(Where(fileName, line));
         if (speed.empty()) {
             add(Finding::Level::Warning, line, "the row " + shown + " has an empty speed: it gives no point");
@@ -307,7 +265,7 @@ TableFileLines ScanTableFile(const std::string& text, int firstLine, const std::
                 "the speed '" + speed + "' of the row " + shown +
                     " is not a number (write it without a unit): the module refuses the table");
         }
-    }
+    });
     return result;
 }
 }  // namespace simulator

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string_view>
 
+#include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
@@ -27,42 +28,29 @@ bool Exists(const std::string& path) {
 
 // Keys of Recorder.txt that the recorder does not read, with the one likely meant.
 void CheckKeys(const std::string& text, int firstLine, std::vector<Finding>& findings) {
-    int line = firstLine;
-    size_t position = 0;
-    while (position <= text.size()) {
-        size_t end = text.find('\n', position);
-        std::string_view raw =
-            std::string_view(text).substr(position, end == std::string::npos ? std::string::npos : end - position);
-        std::string_view content = raw.substr(0, raw.find_first_of("#|;"));
-        size_t equals = content.find('=');
-        if (equals != std::string_view::npos) {
-            std::string key;
-            for (char c : content.substr(0, equals))
-                if (c != ' ' && c != '\t' && c != '\r') key += c;
-            std::string folded = platform::ToLowerUser(key);
-            bool known = false;
-            std::string_view nearest;
-            size_t best = 3;
-            for (std::string_view name : RecorderKeys) {
-                std::string lower = platform::ToLowerUser(name);
-                if (lower == folded) known = true;
-                size_t distance = EditDistance(lower, folded);
-                if (distance < best) {
-                    best = distance;
-                    nearest = name;
-                }
-            }
-            if (!known && !key.empty()) {
-                std::string message = "the recorder reads no key '" + key + "' (only Module, Recording and SizeLimit)";
-                if (!nearest.empty()) message += "; did you mean '" + std::string(nearest) + "'?";
-                findings.push_back({Finding::Level::Warning, message,
-                                    std::string(recording::RecorderSettings::FileName) + ":" + std::to_string(line)});
+    AtsParser::ReadIni(text, firstLine, [&](const AtsIniLine& line) {
+        if (line.What != AtsIniLine::Kind::Pair || line.Key.empty()) return;
+        std::string_view cleaned = line.Line.Cleaned;
+        std::string key(cleaned.substr(0, cleaned.find('=')));
+        bool known = false;
+        std::string_view nearest;
+        size_t best = 3;
+        for (std::string_view name : RecorderKeys) {
+            std::string lower = platform::ToLowerUser(name);
+            if (lower == line.Key) known = true;
+            size_t distance = EditDistance(lower, line.Key);
+            if (distance < best) {
+                best = distance;
+                nearest = name;
             }
         }
-        if (end == std::string::npos) break;
-        position = end + 1;
-        ++line;
-    }
+        if (known) return;
+        std::string message = "the recorder reads no key '" + key + "' (only Module, Recording and SizeLimit)";
+        if (!nearest.empty()) message += "; did you mean '" + std::string(nearest) + "'?";
+        findings.push_back(
+            {Finding::Level::Warning, message,
+             std::string(recording::RecorderSettings::FileName) + ":" + std::to_string(line.Line.Number)});
+    });
 }
 }  // namespace
 

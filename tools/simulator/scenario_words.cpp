@@ -1,9 +1,10 @@
 #include "tools/simulator/scenario_words.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
+
+#include "platform/ascii_case.hpp"
 
 namespace simulator::scenario_text {
 namespace {
@@ -33,11 +34,7 @@ std::string UnitList(std::initializer_list<Unit> units) {
 
 }  // namespace
 
-std::string Lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
+std::string Lower(std::string_view text) { return platform::AsciiLowered(text); }
 
 std::string Trim(std::string_view text) {
     size_t begin = text.find_first_not_of(" \t\r");

@@ -14,6 +14,7 @@
 
 namespace simulator::scenario_text {
 
+// ASCII letters lower-cased: the words of the language are ASCII.
 std::string Lower(std::string_view text);
 // Without blanks, tabs and carriage returns at either end.
 std::string Trim(std::string_view text);

@@ -8,6 +8,7 @@
 #include "parameter_files/ats_plugin_parameters.hpp"
 #include "platform/ats_error.hpp"
 #include "runtime/ats_debug.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace {
@@ -97,6 +98,12 @@ void SfAts::Awake(AtsSimulationEnvironment& environment) {
         [this](const BeaconTable& beaconTable, const AtsBeaconData& beaconData) {
             ReceiveBeacon(beaconTable, beaconData);
         });
+
+    if (AtsLogFile::TraceRequested())
+        DecisionObserver = [](const ProtectionDecision& decision) {
+            if (AtsDebug::Passes(LogLevelType::Information))
+                AtsDebug::Log(decision.TraceText(), LogLevelType::Information);
+        };
 }
 
 void SfAts::OnStart(AtsInitialHandlePosition) {
@@ -228,11 +235,12 @@ ProtectionDecision SfAts::Decide(const BeaconTable& beaconTable, const AtsBeacon
             break;
         case BeaconTypes::IllegalDeparturePrevention:
             if (guarded(true)) break;
+            decision.TimerRunning = SnLogic.IllegalDeparturePrevention.IsEnabled();
             compared(SnLogic.ReceiveSnForIllegalDeparture(beaconData, SLogic), Kind::Stop, Kind::WithinTime);
             break;
         case BeaconTypes::InitializationMode:
-            // Integer division truncates toward zero: Optional 200 to 299.
-            if (beaconData.Optional / 100 == 2) {
+            // The whole-number quotient by 100 is 2 exactly for this range.
+            if (beaconData.Optional >= StartUpSkipFrom && beaconData.Optional <= StartUpSkipTo) {
                 SLogic.SkipInitialization();
                 decision.What = Kind::StartUpSkipped;
             } else {
@@ -245,13 +253,13 @@ ProtectionDecision SfAts::Decide(const BeaconTable& beaconTable, const AtsBeacon
 }
 
 void SfAts::Tell(const ProtectionDecision& decision) {
+    if (DecisionObserver) DecisionObserver(decision);
     if (decision.Logged() && AtsDebug::Passes(LogLevelType::Information)) {
         std::vector<int32_t> numbers;
         if (decision.What == ProtectionDecision::Kind::NoBeaconKind)
             for (const auto& row : BeaconTranslation.BeaconMap()) numbers.push_back(row.BeaconIndex);
         AtsDebug::Log(decision.LogText(numbers), LogLevelType::Information);
     }
-    if (DecisionObserver) DecisionObserver(decision);
 }
 
 void SfAts::TellUnacknowledged() {

@@ -35,8 +35,14 @@ public:
     void ReceiveBeacon(const BeaconTable& beaconTable, const AtsBeaconData& beaconData);
 
     // Takes every decision as it is made (ProtectionDecision), when set; the
-    // log names those that brake or refuse either way.
+    // log names those that brake or refuse either way, after the observer. When
+    // the program running the module asks for trace lines (AtsLogFile), Awake
+    // sets it to log each decision's TraceText at Information.
     std::function<void(const ProtectionDecision&)> DecisionObserver;
+
+    // An initialisation-mode beacon skips the start-up when its Optional lies in this range.
+    static constexpr int32_t StartUpSkipFrom = 200;
+    static constexpr int32_t StartUpSkipTo = 299;
 
     TypeSController SLogic;
     TypeSNController SnLogic;

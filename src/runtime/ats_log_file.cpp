@@ -130,6 +130,8 @@ std::optional<LogLevelType> AtsLogFile::LevelNamed(std::string_view value) {
     return std::nullopt;
 }
 
+bool AtsLogFile::TraceRequested() { return platform::EnvironmentValue(TraceVariable).has_value(); }
+
 void AtsLogFile::Stop() noexcept {
     AtsDebug::SetFileOutput(nullptr, LogLevelType::Error);
     Current() = OpenLogFile{};

@@ -2,6 +2,7 @@
 // Runs a scenario: loads the module from its run folder as a host does and
 // drives it frame by frame, the train model following the handles it returns.
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct RunSettings {
     // lines up, and the timeline tells its decision lines. It works through the
     // process's environment: never for runs on several threads at once.
     bool ModuleLog = false;
+    // Without ModuleLog: where the process's environment already sends the
+    // module's log (LogFileRedirection, set up once for runs on several
+    // threads), for the timeline and the checks.
+    std::optional<std::filesystem::path> RedirectedModuleLog;
 };
 
 // A module ready for runs: copied with its configuration into a run folder,

@@ -82,9 +82,8 @@ void SfAts::Awake(AtsSimulationEnvironment& environment) {
     Chime.ChimeElement = Element(sound, SoundTypes::Table, 1);
     Chime.ChimeLeftElement = Element(sound, SoundTypes::Table, 2);
     Chime.ChimeRightElement = Element(sound, SoundTypes::Table, 3);
-    _lastPanelIndex = IoElement::LastIndex({_whiteLamp, _redLamp, _lineE4, _lineA4});
-    _lastSoundIndex =
-        IoElement::LastIndex({Bell.BellElement, Chime.ChimeElement, Chime.ChimeLeftElement, Chime.ChimeRightElement});
+    _lastIndex = IoElement::LastIndex({_whiteLamp, _redLamp, _lineE4, _lineA4, Bell.BellElement, Chime.ChimeElement,
+                                       Chime.ChimeLeftElement, Chime.ChimeRightElement});
 
     // A fault from now on shows as a protection fault: the red lamp lit, the
     // white lamp (system up) dark, and no sound left looping.
@@ -120,12 +119,16 @@ void SfAts::Update() {
     // Checked once for every element instead of at each read and write. When
     // the check fails, the frame checks every access, so that the index error
     // comes at the first element outside the array, the accesses before it done.
-    if (panel.Holds(_lastPanelIndex) && sound.Holds(_lastSoundIndex)) {
+    if (panel.Holds(_lastIndex) && sound.Holds(_lastIndex)) [[likely]] {
         UncheckedIoArray uncheckedPanel(panel), uncheckedSound(sound);
         Update(environment, uncheckedPanel, uncheckedSound);
     } else {
-        Update<AtsIoArray>(environment, panel, sound);
+        UpdateChecked(environment);
     }
+}
+
+void SfAts::UpdateChecked(AtsSimulationEnvironment& environment) {
+    Update<AtsIoArray>(environment, environment.PanelOperations, environment.SoundOperations);
 }
 
 template <class IoArray>
@@ -136,9 +139,7 @@ void SfAts::Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArra
     if (SLogic.OutApplyBrake()) {
         if (SLogic.Unacknowledged()) [[unlikely]]
             TellUnacknowledged();
-        AtsControlHandle& handle = *environment.ControlHandle();
-        handle.SetBrakePosition(handle.EmergencyBrake());
-        handle.SetTractionPosition(0);
+        environment.ControlHandle()->ApplyEmergencyBrake();
     }
     WriteOutputs(environment, panel, sound);
 }

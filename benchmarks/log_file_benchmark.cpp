@@ -11,10 +11,10 @@
 #include "benchmarks/support/built_modules.hpp"
 #include "benchmarks/support/frame_measurement.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_debug.hpp"
-#include "runtime/ats_module.hpp"
-#include "tools/driver/scratch_module.hpp"
-#include "tools/host/host_module.hpp"
+#include "base/ats_debug.hpp"
+#include "base/ats_module.hpp"
+#include "tests/support/scratch_module.hpp"
+#include "host/host_module.hpp"
 
 namespace {
 std::string Parameters(const char* level) {

@@ -8,7 +8,7 @@
 
 #include "benchmarks/support/built_modules.hpp"
 #include "benchmarks/support/drive_start.hpp"
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 
 namespace {
 // warning: the shipped module's protection active: a long-range beacon every

@@ -9,7 +9,7 @@
 #include "parameter_files/ats_parser.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace {

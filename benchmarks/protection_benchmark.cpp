@@ -11,7 +11,7 @@
 #include "benchmarks/support/allocation_counter.hpp"
 #include "protection/sf_ats.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 namespace {
 constexpr AtsBehaviourClass Protection[] = {AtsBehaviourClass::Of<SfAts>("SfAts")};

@@ -12,9 +12,9 @@
 #include "benchmarks/support/allocation_counter.hpp"
 #include "benchmarks/support/built_modules.hpp"
 #include "benchmarks/support/frame_measurement.hpp"
-#include "tools/driver/frame_scenario.hpp"
-#include "tools/driver/scratch_module.hpp"
-#include "tools/host/host_module.hpp"
+#include "tests/support/frame_scenario.hpp"
+#include "tests/support/scratch_module.hpp"
+#include "host/host_module.hpp"
 
 namespace {
 using built_modules::PassThroughModule;

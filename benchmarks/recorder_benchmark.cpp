@@ -20,8 +20,8 @@
 #include "benchmarks/support/allocation_counter.hpp"
 #include "benchmarks/support/built_modules.hpp"
 #include "benchmarks/support/drive_start.hpp"
-#include "tools/host/host_module.hpp"
-#include "tools/recording/recording_reader.hpp"
+#include "host/host_module.hpp"
+#include "recording/recording_reader.hpp"
 
 namespace {
 namespace fs = std::filesystem;

@@ -40,9 +40,9 @@
 #include "module/module_behaviours.hpp"
 #include "platform/file_system.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_log_file.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 namespace {
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz_checks.hpp"
-#include "tools/recording/recording_reader.hpp"
-#include "tools/recording/recording_writer.hpp"
+#include "recording/recording_reader.hpp"
+#include "recording/recording_writer.hpp"
 
 namespace {
 const std::string& FilePath() {

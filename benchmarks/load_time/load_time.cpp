@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "benchmarks/support/built_modules.hpp"
-#include "tools/driver/scratch_module.hpp"
-#include "tools/host/host_module.hpp"
+#include "tests/support/scratch_module.hpp"
+#include "host/host_module.hpp"
 
 namespace {
 constexpr std::string_view Usage =

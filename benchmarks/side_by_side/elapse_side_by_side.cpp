@@ -22,9 +22,9 @@
 #include "platform/dynamic_library.hpp"
 #include "runtime/ats_host_interface.h"
 #include "tests/support/host_floating_point.hpp"
-#include "tools/driver/frame_scenario.hpp"
-#include "tools/driver/scratch_module.hpp"
-#include "tools/host/host_module.hpp"
+#include "tests/support/frame_scenario.hpp"
+#include "tests/support/scratch_module.hpp"
+#include "host/host_module.hpp"
 
 namespace {
 constexpr std::string_view Usage =

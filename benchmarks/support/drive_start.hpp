@@ -2,7 +2,7 @@
 // forward and power notch 3, so that every frame runs the behaviours.
 #pragma once
 
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 
 namespace drive_start {
 inline void Start(HostModule& module) {

@@ -5,8 +5,8 @@
 // Needs the allocation counter of the program (allocation_counter.hpp).
 #include <benchmark/benchmark.h>
 
-#include "tools/driver/frame_scenario.hpp"
-#include "tools/host/host_module.hpp"
+#include "tests/support/frame_scenario.hpp"
+#include "host/host_module.hpp"
 
 namespace frame_measurement {
 inline void MeasureFrames(benchmark::State& state, HostModule& host, FrameScenario scenario) {

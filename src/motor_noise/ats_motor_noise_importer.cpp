@@ -8,7 +8,7 @@
 #include "parameter_files/ats_storage.hpp"
 #include "platform/file_system.hpp"
 #include "platform/ats_error.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 namespace {
 constexpr const char* ClassName = "AtsMotorNoiseImporter";

@@ -8,9 +8,9 @@
 #include "platform/path_kind.hpp"
 #include "platform/text_encoding.hpp"
 #include "platform/unicode.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "platform/ats_error.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 namespace {
 std::string FullPath(const std::string& path) {

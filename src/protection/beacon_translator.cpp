@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 void BeaconTranslator::SetupBeaconTranslationMap(const BeaconReceivedAction& receivedBeaconAction) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parameter_files/ats_constants_table.hpp"
+#include "runtime/ats_constants_table.hpp"
 #include "runtime/ats_records.hpp"
 
 // The beacon kinds. Each value is the kind's built-in host number and its identity.

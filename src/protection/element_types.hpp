@@ -3,7 +3,7 @@
 // numbers. The names are also parameter keys that may move an element.
 #include <cstdint>
 
-#include "parameter_files/ats_constants_table.hpp"
+#include "runtime/ats_constants_table.hpp"
 
 struct PanelTypes {
     static constexpr int32_t WhiteLamp = 0;

@@ -1,6 +1,6 @@
 #include "protection/illegal_departure_prevent_system.hpp"
 
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 void IllegalDeparturePreventSystem::Start() {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "parameter_files/ats_constants_table.hpp"
+#include "runtime/ats_constants_table.hpp"
 #include "runtime/ats_io_array.hpp"
 #include "runtime/ats_records.hpp"
 

@@ -3,9 +3,13 @@
 // beacon that no row takes, when a warning goes unacknowledged, and when a
 // reset is refused. The behaviour fills it from what it compared anyway; the
 // decisions that brake or refuse become an Information line of the log, and an
-// in-process observer (a test, a tool) may take every one.
+// in-process observer (a test, a tool) may take every one. A tool that drives
+// the module from its file asks for every one in the log as a trace line
+// (TraceText), which it reads back into the same record (FromTraceText).
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/ats_records.hpp"
@@ -53,9 +57,23 @@ struct ProtectionDecision {
     int32_t LineElement = -1;
     // ResetRefused: whether the emergency brake (else only the warning) stays on.
     bool Braking = false;
+    // The departure check: whether the timer runs (a timer-start beacon since the run start).
+    bool TimerRunning = false;
 
     // True for the decisions that brake or refuse, and for a beacon no kind takes: those the log names.
     bool Logged() const;
     // The log line of a Logged decision. beaconNumbers: the host numbers the kinds answer to.
     std::string LogText(const std::vector<int32_t>& beaconNumbers) const;
+
+    // Every trace line begins so.
+    static constexpr std::string_view TracePrefix = "SfAts: Decision: ";
+    // The whole record in one log line: TracePrefix, then "What=Warning", and
+    // each field as Name=value, the numbers in digits that read back exactly.
+    std::string TraceText() const;
+    // The record of a trace line (the log message, without its level), or
+    // nullopt when the message is none. Fields it does not know are skipped,
+    // fields it misses keep their defaults.
+    static std::optional<ProtectionDecision> FromTraceText(std::string_view message);
+    // "Warning", "NotReached", ...: the name of a Kind, as trace lines write it.
+    static std::string_view KindName(Kind kind);
 };

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "parameter_files/ats_named_io_array_extensions.hpp"
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_named_io_array_extensions.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 #include "platform/ats_error.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
+#include "runtime/ats_log_file.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace {
@@ -81,9 +82,8 @@ void SfAts::Awake(AtsSimulationEnvironment& environment) {
     Chime.ChimeElement = Element(sound, SoundTypes::Table, 1);
     Chime.ChimeLeftElement = Element(sound, SoundTypes::Table, 2);
     Chime.ChimeRightElement = Element(sound, SoundTypes::Table, 3);
-    _lastPanelIndex = IoElement::LastIndex({_whiteLamp, _redLamp, _lineE4, _lineA4});
-    _lastSoundIndex =
-        IoElement::LastIndex({Bell.BellElement, Chime.ChimeElement, Chime.ChimeLeftElement, Chime.ChimeRightElement});
+    _lastIndex = IoElement::LastIndex({_whiteLamp, _redLamp, _lineE4, _lineA4, Bell.BellElement, Chime.ChimeElement,
+                                       Chime.ChimeLeftElement, Chime.ChimeRightElement});
 
     // A fault from now on shows as a protection fault: the red lamp lit, the
     // white lamp (system up) dark, and no sound left looping.
@@ -98,6 +98,12 @@ void SfAts::Awake(AtsSimulationEnvironment& environment) {
         [this](const BeaconTable& beaconTable, const AtsBeaconData& beaconData) {
             ReceiveBeacon(beaconTable, beaconData);
         });
+
+    if (AtsLogFile::TraceRequested())
+        DecisionObserver = [](const ProtectionDecision& decision) {
+            if (AtsDebug::Passes(LogLevelType::Information))
+                AtsDebug::Log(decision.TraceText(), LogLevelType::Information);
+        };
 }
 
 void SfAts::OnStart(AtsInitialHandlePosition) {
@@ -113,12 +119,16 @@ void SfAts::Update() {
     // Checked once for every element instead of at each read and write. When
     // the check fails, the frame checks every access, so that the index error
     // comes at the first element outside the array, the accesses before it done.
-    if (panel.Holds(_lastPanelIndex) && sound.Holds(_lastSoundIndex)) {
+    if (panel.Holds(_lastIndex) && sound.Holds(_lastIndex)) [[likely]] {
         UncheckedIoArray uncheckedPanel(panel), uncheckedSound(sound);
         Update(environment, uncheckedPanel, uncheckedSound);
     } else {
-        Update<AtsIoArray>(environment, panel, sound);
+        UpdateChecked(environment);
     }
+}
+
+void SfAts::UpdateChecked(AtsSimulationEnvironment& environment) {
+    Update<AtsIoArray>(environment, environment.PanelOperations, environment.SoundOperations);
 }
 
 template <class IoArray>
@@ -129,9 +139,7 @@ void SfAts::Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArra
     if (SLogic.OutApplyBrake()) {
         if (SLogic.Unacknowledged()) [[unlikely]]
             TellUnacknowledged();
-        AtsControlHandle& handle = *environment.ControlHandle();
-        handle.SetBrakePosition(handle.EmergencyBrake());
-        handle.SetTractionPosition(0);
+        environment.ControlHandle()->ApplyEmergencyBrake();
     }
     WriteOutputs(environment, panel, sound);
 }
@@ -227,11 +235,12 @@ ProtectionDecision SfAts::Decide(const BeaconTable& beaconTable, const AtsBeacon
             break;
         case BeaconTypes::IllegalDeparturePrevention:
             if (guarded(true)) break;
+            decision.TimerRunning = SnLogic.IllegalDeparturePrevention.IsEnabled();
             compared(SnLogic.ReceiveSnForIllegalDeparture(beaconData, SLogic), Kind::Stop, Kind::WithinTime);
             break;
         case BeaconTypes::InitializationMode:
-            // Integer division truncates toward zero: Optional 200 to 299.
-            if (beaconData.Optional / 100 == 2) {
+            // The whole-number quotient by 100 is 2 exactly for this range.
+            if (beaconData.Optional >= StartUpSkipFrom && beaconData.Optional <= StartUpSkipTo) {
                 SLogic.SkipInitialization();
                 decision.What = Kind::StartUpSkipped;
             } else {
@@ -244,13 +253,13 @@ ProtectionDecision SfAts::Decide(const BeaconTable& beaconTable, const AtsBeacon
 }
 
 void SfAts::Tell(const ProtectionDecision& decision) {
+    if (DecisionObserver) DecisionObserver(decision);
     if (decision.Logged() && AtsDebug::Passes(LogLevelType::Information)) {
         std::vector<int32_t> numbers;
         if (decision.What == ProtectionDecision::Kind::NoBeaconKind)
             for (const auto& row : BeaconTranslation.BeaconMap()) numbers.push_back(row.BeaconIndex);
         AtsDebug::Log(decision.LogText(numbers), LogLevelType::Information);
     }
-    if (DecisionObserver) DecisionObserver(decision);
 }
 
 void SfAts::TellUnacknowledged() {

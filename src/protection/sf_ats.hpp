@@ -35,8 +35,14 @@ public:
     void ReceiveBeacon(const BeaconTable& beaconTable, const AtsBeaconData& beaconData);
 
     // Takes every decision as it is made (ProtectionDecision), when set; the
-    // log names those that brake or refuse either way.
+    // log names those that brake or refuse either way, after the observer. When
+    // the program running the module asks for trace lines (AtsLogFile), Awake
+    // sets it to log each decision's TraceText at Information.
     std::function<void(const ProtectionDecision&)> DecisionObserver;
+
+    // An initialisation-mode beacon skips the start-up when its Optional lies in this range.
+    static constexpr int32_t StartUpSkipFrom = 200;
+    static constexpr int32_t StartUpSkipTo = 299;
 
     TypeSController SLogic;
     TypeSNController SnLogic;
@@ -59,6 +65,8 @@ private:
     // or on UncheckedIoArray.
     template <class IoArray>
     void Update(AtsSimulationEnvironment& environment, IoArray& panel, IoArray& sound);
+    // The frame on AtsIoArray, out of the way of the usual frame on UncheckedIoArray.
+    [[gnu::cold, gnu::noinline]] void UpdateChecked(AtsSimulationEnvironment& environment);
     template <class IoArray>
     void ReadInputs(const AtsSimulationEnvironment& environment, const IoArray& panel);
     template <class IoArray>
@@ -69,10 +77,9 @@ private:
     IoElement _redLamp{PanelTypes::RedLamp};
     IoElement _lineE4{PanelTypes::LineE4};
     IoElement _lineA4{PanelTypes::LineA4};
-    // IoElement::LastIndex of the panel and of the sound elements, set in Awake:
-    // a frame whose arrays hold them needs no check at each element.
-    int32_t _lastPanelIndex = -1;
-    int32_t _lastSoundIndex = -1;
+    // IoElement::LastIndex of the panel and sound elements together, set in
+    // Awake: a frame whose two arrays hold it needs no check at each element.
+    int32_t _lastIndex = -1;
     // The decision that started the current warning: which beacon, where.
     ProtectionDecision _warning;
 };

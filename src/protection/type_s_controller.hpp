@@ -3,7 +3,7 @@
 // emergency relay EmR, an acknowledgement timer and a start-up window after
 // every run start. The owner sets the inputs, then calls Update once per frame.
 #include "protection/protection_decision.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_records.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 

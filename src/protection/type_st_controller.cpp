@@ -1,6 +1,6 @@
 #include "protection/type_st_controller.hpp"
 
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 TypeSTController::TypeSTController()

@@ -1,7 +1,9 @@
 #pragma once
 // The driver's ordered handle positions, the operated positions that behaviours
 // may override for one frame, and the notch values of the vehicle.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/ats_records.hpp"
 
@@ -35,6 +37,14 @@ public:
     void SetTractionPosition(int32_t position) { _operation.Power = position; }
     void SetBrakePosition(int32_t position) { _operation.Brake = position; }
     void SetReverserPosition(int32_t position) { _operation.Reverser = position; }
+    // The emergency brake and no traction, as one store of the two adjacent
+    // fields: the frame reads its record back in 8-byte halves, and a half
+    // written by two 4-byte stores would have to wait for both.
+    void ApplyEmergencyBrake() {
+        const int32_t pair[2] = {EmergencyBrake(), 0};
+        static_assert(offsetof(AtsHandles, Power) == offsetof(AtsHandles, Brake) + sizeof(int32_t));
+        std::memcpy(&_operation.Brake, pair, sizeof pair);
+    }
 
     int32_t MaximumTractionPosition() const { return _spec.PowerNotches; }
     int32_t EmergencyServiceBrake() const { return _spec.BrakeNotches; }

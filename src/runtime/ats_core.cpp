@@ -7,7 +7,7 @@
 #include "platform/fault_report.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/floating_point_scope.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_log_file.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
@@ -152,19 +152,21 @@ AtsHandles AtsCore::Elapse(AtsVehicleState vehicleState, int32_t* panel, int32_t
     // The frame's own arithmetic is SSE only; a behaviour that calls the C
     // runtime's math in a frame sets the x87 state around that call.
     platform::FloatingPointScope floatingPoint;
-    AtsHandles handles{};
-    bool ran = false;
-    Catch("Elapse", [&] {
-        auto* environment = Target();
-        if (environment == nullptr || environment->ControlHandle() == nullptr) return;
-        environment->OnUpdate(handles, vehicleState, panel, sound);
-        ran = true;
-    });
-    if (!ran) {
-        handles = FailSafeHandles();
-        if (Boundary().FailSafe) Boundary().Outputs.WriteTo(panel, sound);
+    if (auto* environment = Target(); environment != nullptr && environment->ControlHandle() != nullptr) {
+        AtsHandles handles;
+        bool ran = false;
+        Catch("Elapse", [&] {
+            environment->OnUpdate(handles, vehicleState, panel, sound);
+            ran = true;
+        });
+        if (ran) return handles;
     }
-    return handles;
+    return FailSafeFrame(panel, sound);
+}
+
+AtsHandles AtsCore::FailSafeFrame(int32_t* panel, int32_t* sound) noexcept {
+    if (Boundary().FailSafe) Boundary().Outputs.WriteTo(panel, sound);
+    return FailSafeHandles();
 }
 
 void AtsCore::MoveHandle(const char* exportName, int32_t position, ControlHandleType type) {

@@ -39,5 +39,8 @@ struct AtsCore {
     static AtsHandles FailSafeHandles() noexcept;
 
 private:
+    // A frame the module cannot run: the fail-safe outputs into the arrays (in
+    // the fail-safe state), the fail-safe record back.
+    [[gnu::cold, gnu::noinline]] static AtsHandles FailSafeFrame(int32_t* panel, int32_t* sound) noexcept;
     static void MoveHandle(const char* exportName, int32_t position, ControlHandleType type);
 };

@@ -1,7 +1,7 @@
 #include "runtime/ats_io_array.hpp"
 
 #include "platform/ats_error.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 void AtsIoArray::ThrowIndexOutOfRange() {
     throw IndexOutOfRangeError("Unmanaged array index is out of range: " + AtsModule::HostBaseDirectory());

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "parameter_files/ats_parser.hpp"
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "platform/environment.hpp"
 #include "platform/fault_report.hpp"
@@ -14,7 +14,7 @@
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
 #include "platform/log_file.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 namespace {
 constexpr std::string_view LineEnd = "\r\n";
@@ -129,6 +129,8 @@ std::optional<LogLevelType> AtsLogFile::LevelNamed(std::string_view value) {
         if (folded == platform::FoldCase(LevelNames[i])) return static_cast<LogLevelType>(static_cast<int32_t>(i));
     return std::nullopt;
 }
+
+bool AtsLogFile::TraceRequested() { return platform::EnvironmentValue(TraceVariable).has_value(); }
 
 void AtsLogFile::Stop() noexcept {
     AtsDebug::SetFileOutput(nullptr, LogLevelType::Error);

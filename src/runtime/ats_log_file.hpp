@@ -19,12 +19,14 @@
 // the author's drive stays as it is. With RedirectLevelVariable set too, the
 // program asks for the log itself: the file is written also without
 // LogFilePath, from the level that variable names, whatever LogLevel says.
+// With TraceVariable set (to anything), the behaviours add the trace lines
+// that such a program reads back: what they decided, in full.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 
 class AtsPluginParameters;
 
@@ -37,6 +39,10 @@ struct AtsLogFile {
     static constexpr std::string_view FirstLine = "AtsLogFile: The log of the module ";
     static constexpr std::string_view RedirectVariable = "SFATS_LOG_FILE";
     static constexpr std::string_view RedirectLevelVariable = "SFATS_LOG_LEVEL";
+    static constexpr std::string_view TraceVariable = "SFATS_LOG_TRACE";
+
+    // True when the program running the module asks for trace lines (TraceVariable is set).
+    static bool TraceRequested();
 
     // The settings of the default section, from the parsed parameters: the
     // lines of the level chosen are kept from now on, for the file that Open opens.

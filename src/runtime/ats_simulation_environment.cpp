@@ -103,8 +103,8 @@ void AtsSimulationEnvironment::OnUpdate(AtsHandles& vehicleOperations, const Ats
 
 void AtsSimulationEnvironment::UpdateVelocityFromDeltaLocation() {
     double dx = _currentStates.Location() - _lastStates.Location();
-    double dt = RawTimeStep();
-    if (dt > 0) _currentStates.SetVelocityFromDeltaLocation(static_cast<float>(dx / dt * 3600.0));
+    _timeStep = RawTimeStep();
+    if (_timeStep > 0) _currentStates.SetVelocityFromDeltaLocation(static_cast<float>(dx / _timeStep * 3600.0));
 }
 
 namespace AtsSimulationEnvironmentExtensions {

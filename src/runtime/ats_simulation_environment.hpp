@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 #include "runtime/ats_behaviour.hpp"
 #include "runtime/ats_bus.hpp"
 #include "runtime/ats_control_handle.hpp"
@@ -47,7 +47,7 @@ public:
 
     // min(max(1, current time - last time), MaximumDeltaTime), times subtracted with wrapping.
     // Inline, so that the 32-bit build passes no double through the x87 stack in a frame.
-    double DeltaTime() const { return std::min(std::max(1.0, RawTimeStep()), MaximumDeltaTime); }
+    double DeltaTime() const { return std::min(std::max(1.0, _timeStep), MaximumDeltaTime); }
     float DeltaTimeF() const { return static_cast<float>(DeltaTime()); }
 
     bool WasJustInitialized() const { return _wasJustInitialized; }
@@ -81,6 +81,7 @@ private:
                   int32_t* soundArray);
 
     void UpdateVelocityFromDeltaLocation();
+    // Current time - last time in ms, subtracted with wrapping; kept in _timeStep by each frame.
     double RawTimeStep() const {
         auto difference = static_cast<uint32_t>(_currentStates.SimulationTime()) -
                           static_cast<uint32_t>(_lastStates.SimulationTime());
@@ -95,6 +96,9 @@ private:
     AtsSimulationStates _currentStates;
     AtsKeyStates _lastKeyStates;
     AtsKeyStates _currentKeyStates;
+    // RawTimeStep of the latest frame (the states change only in frames), for
+    // the several DeltaTime reads of each frame.
+    double _timeStep = 0.0;
 
 public:
     // Upper bound of DeltaTime; behaviours may change it.

@@ -42,8 +42,8 @@
 #include "platform/unicode.hpp"
 #include "protection/pattern.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_debug.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_debug.hpp"
+#include "base/ats_module.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace fs = std::filesystem;

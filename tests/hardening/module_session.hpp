@@ -8,7 +8,7 @@
 
 #include "module/module_behaviours.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 

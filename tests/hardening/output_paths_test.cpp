@@ -18,9 +18,9 @@
 #include "hardening/module_session.hpp"
 #include "platform/file_system.hpp"
 #include "runtime/ats_log_file.hpp"
-#include "tools/host/host_module.hpp"
-#include "tools/recording/recorder.hpp"
-#include "tools/recording/recording_reader.hpp"
+#include "host/host_module.hpp"
+#include "recording/recorder.hpp"
+#include "recording/recording_reader.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

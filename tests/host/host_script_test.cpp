@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/test_support.hpp"
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 #include "tools/host/host_script.hpp"
 
 namespace {

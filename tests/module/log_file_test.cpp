@@ -7,7 +7,7 @@
 #include "module_fixture.hpp"
 #include "platform/environment.hpp"
 #include "runtime/ats_log_file.hpp"
-#include "tools/driver/scratch_module.hpp"
+#include "tests/support/scratch_module.hpp"
 
 using namespace module_test;
 

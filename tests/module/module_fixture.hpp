@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/test_support.hpp"
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 
 namespace module_test {
 // Both built modules: the shipped one and the one without behaviours.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "parameter_files/ats_named_io_array_extensions.hpp"
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_named_io_array_extensions.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 #include "runtime/ats_core.hpp"
 #include "platform/ats_error.hpp"
 #include "runtime/ats_simulation_environment.hpp"

@@ -10,8 +10,10 @@
 #include "frame_driver.hpp"
 #include "module_fixture.hpp"
 #include "protection/sf_ats.hpp"
+#include "platform/environment.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_module.hpp"
+#include "runtime/ats_log_file.hpp"
+#include "base/ats_module.hpp"
 #include "support/test_support.hpp"
 
 using protection_test::Beacon;
@@ -43,6 +45,18 @@ void StartUp(FrameDriver& driver) {
     driver.Repeat();
     for (int i = 0; i < 50; ++i) driver.Step(50);
 }
+
+// Sets an environment variable while alive.
+class EnvironmentValueScope {
+public:
+    EnvironmentValueScope(std::string_view name, const std::string& value) : _name(name) {
+        platform::SetEnvironmentValue(_name, value);
+    }
+    ~EnvironmentValueScope() { platform::SetEnvironmentValue(_name, std::nullopt); }
+
+private:
+    std::string_view _name;
+};
 
 std::vector<std::string> SfAtsLines(const test_support::LogCapture& log) {
     std::vector<std::string> lines;
@@ -243,4 +257,96 @@ TEST(DecisionLog, TheControllersOwnLinesComeFirst) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("TypeSController: URTimer: 5000", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("SfAts: EmergencyBrake: the warning of the Long beacon", 0), 0u) << lines[1];
+}
+
+// A program that drives the module from its file asks for every decision as a
+// trace line; it reads back the record the behaviour filled, field for field,
+// and before the line that names a brake.
+TEST(DecisionLog, TraceLinesCarryEveryDecisionWhenAskedFor) {
+    EnvironmentValueScope trace(AtsLogFile::TraceVariable, "1");
+    ModuleFiles files(ParameterFile(""));
+    test_support::LogCapture log;
+    FrameDriver driver(Registry);
+    StartUp(driver);
+    log.Clear();
+    AtsCore::SetBeaconData(Beacon(56, 3, 0.0f, 200));  // point check far above the standing train's speed
+    AtsCore::SetBeaconData(Beacon(61, 0, 0.0f, 10));   // departure check, the timer never started
+    AtsCore::SetBeaconData(Beacon(1));
+    std::vector<std::string> lines = SfAtsLines(log);
+    ASSERT_EQ(lines.size(), 4u);
+    std::vector<ProtectionDecision> decisions;
+    for (const auto& line : {lines[0], lines[1], lines[2]}) {
+        std::optional<ProtectionDecision> decision = ProtectionDecision::FromTraceText(line);
+        ASSERT_TRUE(decision) << line;
+        decisions.push_back(*decision);
+    }
+    EXPECT_EQ(decisions[0].What, ProtectionDecision::Kind::NotReached);
+    EXPECT_EQ(decisions[0].BeaconKind, BeaconTypes::SpeedLimitByPoint);
+    EXPECT_EQ(decisions[0].Beacon.Signal, 3);
+    EXPECT_EQ(decisions[0].Limit, 200.0);
+    EXPECT_EQ(decisions[0].Location, 137.4219);
+    EXPECT_EQ(decisions[1].What, ProtectionDecision::Kind::WithinTime);
+    EXPECT_FALSE(decisions[1].TimerRunning);
+    EXPECT_EQ(decisions[1].Limit, 10.0);
+    EXPECT_EQ(decisions[2].What, ProtectionDecision::Kind::Stop);
+    EXPECT_EQ(lines[3].rfind("SfAts: EmergencyBrake: Short beacon", 0), 0u) << lines[3];
+}
+
+TEST(ProtectionDecision, TraceTextReadsBackTheWholeRecord) {
+    ProtectionDecision decision;
+    decision.What = ProtectionDecision::Kind::Unacknowledged;
+    decision.BeaconKind = BeaconTypes::SpeedLimitByPoint;
+    decision.Beacon = AtsBeaconData{-7, 2, 0.1f, 2147483647};
+    decision.Location = 1234.56789012345;
+    decision.Value = 5000.000000001;
+    decision.Limit = 1e-300;
+    decision.LineLive = true;
+    decision.KeyHeld = true;
+    decision.LineElement = 242;
+    decision.Braking = true;
+    decision.TimerRunning = true;
+    std::optional<ProtectionDecision> read = ProtectionDecision::FromTraceText(decision.TraceText());
+    ASSERT_TRUE(read) << decision.TraceText();
+    EXPECT_EQ(read->What, decision.What);
+    EXPECT_EQ(read->BeaconKind, decision.BeaconKind);
+    EXPECT_EQ(read->Beacon.Type, decision.Beacon.Type);
+    EXPECT_EQ(read->Beacon.Signal, decision.Beacon.Signal);
+    EXPECT_EQ(read->Beacon.Distance, decision.Beacon.Distance);
+    EXPECT_EQ(read->Beacon.Optional, decision.Beacon.Optional);
+    EXPECT_EQ(read->Location, decision.Location);
+    EXPECT_EQ(read->Value, decision.Value);
+    EXPECT_EQ(read->Limit, decision.Limit);
+    EXPECT_TRUE(read->LineLive && read->KeyHeld && read->Braking && read->TimerRunning);
+    EXPECT_EQ(read->LineElement, decision.LineElement);
+
+    for (size_t kind = 0; kind <= static_cast<size_t>(ProtectionDecision::Kind::ResetRefused); ++kind) {
+        decision.What = static_cast<ProtectionDecision::Kind>(kind);
+        SCOPED_TRACE(ProtectionDecision::KindName(decision.What));
+        read = ProtectionDecision::FromTraceText(decision.TraceText());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->What, decision.What);
+    }
+}
+
+TEST(ProtectionDecision, FromTraceTextTakesOnlyTraceLines) {
+    struct Case {
+        const char* Name;
+        std::string Message;
+        bool Read;
+        int32_t LineElement;  // when read
+    };
+    const Case cases[] = {
+        {"a decision line of the log", "SfAts: EmergencyBrake: Short beacon (type 1) at 5 m", false, 0},
+        {"no kind", "SfAts: Decision: LineElement=5", false, 0},
+        {"an unknown kind", "SfAts: Decision: What=Sleeping LineElement=5", false, 0},
+        {"an unknown field is skipped", "SfAts: Decision: What=Stop Colour=red LineElement=5", true, 5},
+        {"a value that is no number keeps the default", "SfAts: Decision: What=Stop LineElement=5x", true, -1},
+        {"a missing field keeps the default", "SfAts: Decision: What=Stop", true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<ProtectionDecision> read = ProtectionDecision::FromTraceText(c.Message);
+        ASSERT_EQ(read.has_value(), c.Read);
+        if (read) EXPECT_EQ(read->LineElement, c.LineElement);
+    }
 }

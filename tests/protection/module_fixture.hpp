@@ -12,7 +12,7 @@
 
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 
 namespace protection_test {
 inline constexpr const char* StopPatternTable = "0,0\n50,25\n100,35\n200,50\n";

@@ -13,7 +13,7 @@
 
 #include "module_fixture.hpp"
 #include "runtime/ats_records.hpp"
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 
 using protection_test::ModuleDirectory;
 using protection_test::ParameterFile;

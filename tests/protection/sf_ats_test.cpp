@@ -12,7 +12,7 @@
 #include "module_fixture.hpp"
 #include "protection/sf_ats.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/test_support.hpp"
 

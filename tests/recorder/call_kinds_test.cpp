@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "tools/recording/recording_format.hpp"
+#include "recording/recording_format.hpp"
 
 namespace {
 TEST(CallKinds, AreTheHostsOrdinalsFrom1To16AndEndIs0) {

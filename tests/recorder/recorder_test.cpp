@@ -22,9 +22,9 @@
 
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
-#include "tools/host/host_module.hpp"
-#include "tools/recording/recording_format.hpp"
-#include "tools/recording/recording_reader.hpp"
+#include "host/host_module.hpp"
+#include "recording/recording_format.hpp"
+#include "recording/recording_reader.hpp"
 #include "tools/simulator/replay.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_outputs.hpp"

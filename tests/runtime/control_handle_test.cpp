@@ -95,3 +95,18 @@ TEST(AtsControlHandle, OrderedPositionsReachTheOperationOnUpdateOnly) {
     AtsControlHandleAccess::Update(handle);
     EXPECT_EQ(handle.BrakePosition(), 4);
 }
+
+TEST(AtsControlHandle, TheEmergencyBrakeSetsBrakeAndTractionAndKeepsTheRest) {
+    AtsControlHandle handle(AtsVehicleSpec{INT32_MAX, 5, 2, 7, 6});
+    AtsControlHandleAccess::Order(handle, 3, ControlHandleType::Power);
+    AtsControlHandleAccess::Order(handle, 4, ControlHandleType::Brake);
+    AtsControlHandleAccess::Order(handle, -1, ControlHandleType::Reverser);
+    AtsControlHandleAccess::Update(handle);
+    handle.ApplyEmergencyBrake();
+    EXPECT_EQ(handle.Operation().Brake, INT32_MAX);
+    EXPECT_EQ(handle.Operation().Power, 0);
+    EXPECT_EQ(handle.Operation().Reverser, -1);
+    EXPECT_EQ(handle.Operation().ConstantSpeed, 0);
+    EXPECT_EQ(handle.Ordered().Brake, 4) << "the driver's order stays";
+    EXPECT_EQ(handle.Ordered().Power, 3);
+}

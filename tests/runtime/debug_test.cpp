@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "support/test_support.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dynamic_library.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_support.hpp"
 

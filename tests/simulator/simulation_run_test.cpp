@@ -363,3 +363,52 @@ TEST(SimulationRun, TheTimelineTellsTheModulesDecisionsInItsOwnWords) {
         EXPECT_TRUE(fs::exists(folder.Root() / "out" / "module.log"));
     }
 }
+
+// The lines under a beacon and the checks of the picture are what the module
+// traced: two kinds on one number give both decisions, in their order; a module
+// without the protection gets the beacon lines alone.
+TEST(SimulationRun, TheBeaconLinesAndChecksAreTheProtectionsOwnDecisions) {
+    fs::path module = test_support::EnvironmentValue("SFATS_MODULE");
+    if (module.empty() || PassThroughModule().empty()) GTEST_SKIP() << "SFATS_MODULE or the pass-through is not set";
+    TemporaryFolder folder;
+    folder.Write("config/PluginParameters.txt", "[SfAts.dll]\nStStopPatternTablePath = table.csv\nLong = 55\n");
+    folder.Write("config/table.csv", "0,0\n100,40\n");
+    folder.Write("config/run.scenario", Head +
+                                            "[line]\nat 0 m beacon type=61 optional=10\n"
+                                            "at 10.5 m beacon type=55 optional=50\n"
+                                            "at 12.5 m beacon kind=SpeedLimitBySignal distance=50\n"
+                                            "[run]\nstep = 100 ms\nend = 3 s\n");
+    Scenario scenario = LoadScenario(folder.Root() / "config" / "run.scenario");
+    auto notes = [](const RunRecord& run) {
+        std::string lines;
+        for (const auto& event : run.Events)
+            if (event.Text.rfind("  ", 0) == 0) lines += event.Text + "\n";
+        return lines;
+    };
+
+    RunSettings settings{module, folder.Root() / "out"};
+    settings.ModuleLog = true;
+    RunRecord run = RunScenario(scenario, settings);
+    EXPECT_EQ(notes(run),
+              "  IllegalDeparturePrevention: ignored (the run is just initialised)\n"
+              "  Long: warning; hold S while line A4 is live within 5 s to acknowledge\n"
+              "  speed check: limit 50 km/h, speed 36.0 km/h: below the limit\n"
+              "  stop pattern: allowed 40.0 km/h at 50.0 m before the stop point (62.0 m), speed 36.0 km/h: below "
+              "the pattern\n");
+    ASSERT_EQ(run.Checks.size(), 2u);
+    EXPECT_EQ(run.Checks[0].Type, SpeedCheck::Kind::Immediate);
+    EXPECT_EQ(run.Checks[0].Limit, 50.0);
+    EXPECT_FALSE(run.Checks[0].Reached);
+    EXPECT_EQ(run.Checks[0].TimeMs, 1100);
+    EXPECT_EQ(run.Checks[1].Type, SpeedCheck::Kind::StopPattern);
+    EXPECT_EQ(run.Checks[1].Limit, 40.0);
+    EXPECT_DOUBLE_EQ(run.Checks[1].StopPoint, 62.0);
+    EXPECT_DOUBLE_EQ(run.Checks[1].BeaconLocation, 12.5);
+    EXPECT_FALSE(run.Checks[1].Curve.empty());
+
+    settings.Module = PassThroughModule();
+    run = RunScenario(scenario, settings);
+    EXPECT_EQ(notes(run), "");
+    EXPECT_TRUE(run.Checks.empty());
+    EXPECT_EQ(run.Beacons.size(), 3u);
+}

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/ats_debug.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_debug.hpp"
+#include "base/ats_module.hpp"
 
 #ifdef _WIN32
 #define PROBE_EXPORT __declspec(dllexport)

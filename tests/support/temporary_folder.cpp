@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "support/test_support.hpp"
 
 namespace test_support {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 
 namespace test_support {
 // Collects every log line while alive; restores the empty outputs afterwards.

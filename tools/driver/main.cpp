@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tools/command_line/command_help.hpp"
-#include "tools/driver/frame_scenario.hpp"
-#include "tools/driver/scratch_module.hpp"
-#include "tools/host/host_module.hpp"
+#include "tests/support/frame_scenario.hpp"
+#include "tests/support/scratch_module.hpp"
+#include "host/host_module.hpp"
 #include "platform/program_arguments.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/ascii_case.hpp"
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 
 namespace {
 struct EventKind {

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "platform/program_arguments.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "tools/command_line/command_help.hpp"
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 #include "tools/host/host_script.hpp"
-#include "tools/recording/recorder.hpp"
+#include "recording/recorder.hpp"
 #include "tools/simulator/module_configuration.hpp"
 
 namespace {

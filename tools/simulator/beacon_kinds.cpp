@@ -10,6 +10,12 @@ std::optional<AtsConstant> FindBeaconKind(std::string_view name) {
     return std::nullopt;
 }
 
+std::string BeaconKindName(int32_t value) {
+    for (const auto& kind : BeaconTypes::Constants)
+        if (kind.Value == value) return std::string(kind.Name);
+    return "unknown";
+}
+
 std::string BeaconKindList() {
     std::string list;
     for (const auto& kind : BeaconTypes::Constants) list += (list.empty() ? "" : ", ") + std::string(kind.Name);

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "platform/environment.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_log_file.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "tools/simulator/run_folder.hpp"
 
 namespace simulator {
@@ -39,13 +39,17 @@ ModulePathScope::~ModulePathScope() { AtsModule::SetModulePath(std::nullopt); }
 LogFileRedirection::LogFileRedirection(const std::filesystem::path& destination,
                                        const std::optional<std::string>& level)
     : _before(platform::EnvironmentValue(AtsLogFile::RedirectVariable)),
-      _levelBefore(platform::EnvironmentValue(AtsLogFile::RedirectLevelVariable)) {
+      _levelBefore(platform::EnvironmentValue(AtsLogFile::RedirectLevelVariable)),
+      _traceBefore(platform::EnvironmentValue(AtsLogFile::TraceVariable)) {
     platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, PathText(destination));
     platform::SetEnvironmentValue(AtsLogFile::RedirectLevelVariable, level);
+    platform::SetEnvironmentValue(AtsLogFile::TraceVariable,
+                                  destination.empty() ? std::nullopt : std::optional<std::string>("1"));
 }
 
 LogFileRedirection::~LogFileRedirection() {
     platform::SetEnvironmentValue(AtsLogFile::RedirectVariable, _before);
     platform::SetEnvironmentValue(AtsLogFile::RedirectLevelVariable, _levelBefore);
+    platform::SetEnvironmentValue(AtsLogFile::TraceVariable, _traceBefore);
 }
 }  // namespace simulator

@@ -30,6 +30,8 @@ public:
 // module, in-process or loaded from its file, then leaves the log of the
 // author's own drive as it is. With a level ("Information"), the module writes
 // its log there from that level also when its configuration asks for none.
+// Into a file, the log carries the protection's trace lines too (its decision
+// records, which the timeline reads).
 class LogFileRedirection {
 public:
     explicit LogFileRedirection(const std::filesystem::path& destination,
@@ -39,6 +41,6 @@ public:
     LogFileRedirection& operator=(const LogFileRedirection&) = delete;
 
 private:
-    std::optional<std::string> _before, _levelBefore;
+    std::optional<std::string> _before, _levelBefore, _traceBefore;
 };
 }  // namespace simulator

@@ -10,7 +10,7 @@
 
 #include "parameter_files/ats_number_syntax.hpp"
 #include "parameter_files/ats_parser.hpp"
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 #include "parameter_files/ats_storage.hpp"
 #include "protection/beacon_translator.hpp"
 #include "protection/element_types.hpp"
@@ -21,7 +21,7 @@
 #include "platform/locale.hpp"
 #include "platform/log_file.hpp"
 #include "runtime/ats_log_file.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "tools/simulator/configuration_lines.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/near_names.hpp"

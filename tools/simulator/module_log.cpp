@@ -4,20 +4,21 @@
 #include <string_view>
 
 namespace simulator {
-std::string DecisionOfLogLine(std::string_view line) {
+ModuleLog::Entry DecisionOfLogLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     constexpr std::string_view information = "Information: ";
     constexpr std::string_view error = "Error: ";
-    if (line.starts_with(error)) return std::string(line.substr(error.size()));
+    if (line.starts_with(error)) return {std::string(line.substr(error.size())), std::nullopt};
     if (!line.starts_with(information)) return {};
     std::string_view message = line.substr(information.size());
+    if (auto decision = ProtectionDecision::FromTraceText(message)) return {{}, decision};
     for (std::string_view decision : {"SfAts: EmergencyBrake: ", "SfAts: ResetRefused: ", "SfAts: UnknownBeacon: "})
-        if (message.starts_with(decision)) return std::string(message);
+        if (message.starts_with(decision)) return {std::string(message), std::nullopt};
     return {};
 }
 
-std::vector<std::string> ModuleLog::NewDecisions() {
-    std::vector<std::string> decisions;
+std::vector<ModuleLog::Entry> ModuleLog::NewEntries() {
+    std::vector<Entry> decisions;
     std::error_code error;
     std::uintmax_t size = std::filesystem::file_size(_file, error);
     if (error) return decisions;
@@ -32,8 +33,8 @@ std::vector<std::string> ModuleLog::NewDecisions() {
     _read += end + 1;
     for (size_t start = 0; start <= end;) {
         size_t lineEnd = text.find('\n', start);
-        std::string decision = DecisionOfLogLine(std::string_view(text).substr(start, lineEnd - start));
-        if (!decision.empty()) decisions.push_back(std::move(decision));
+        Entry decision = DecisionOfLogLine(std::string_view(text).substr(start, lineEnd - start));
+        if (!decision.Line.empty() || decision.Decision) decisions.push_back(std::move(decision));
         start = lineEnd + 1;
     }
     return decisions;

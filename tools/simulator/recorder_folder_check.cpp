@@ -8,7 +8,7 @@
 #include "parameter_files/ats_storage.hpp"
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
-#include "tools/recording/recorder.hpp"
+#include "recording/recorder.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/near_names.hpp"
 #include "tools/simulator/run_folder.hpp"

@@ -11,9 +11,9 @@
 #include "platform/file_system.hpp"
 #include "platform/program_arguments.hpp"
 #include "runtime/ats_control_handle.hpp"
-#include "tools/host/host_module.hpp"
-#include "tools/recording/recording_reader.hpp"
-#include "tools/simulator/beacon_explanation.hpp"
+#include "host/host_module.hpp"
+#include "recording/recording_reader.hpp"
+#include "tools/simulator/decision_explanation.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/module_configuration.hpp"
 #include "tools/simulator/module_log.hpp"
@@ -281,7 +281,6 @@ private:
                 break;
             case CallKind::Initialize:
                 _host->Initialize(call.Value);
-                _explanation.Initialized();
                 Event(RunEvent::Kind::Note, "Initialize with handle position " + std::to_string(call.Value));
                 break;
             case CallKind::Elapse: Frame(call); break;
@@ -332,10 +331,23 @@ private:
         if (call.Kind != CallKind::Load) TellDecisions();
     }
 
-    // What the module's log says it decided since the last look, in its own words.
+    // What the module's log says it decided since the last look: its trace records explained, its decision
+    // lines in its own words.
     void TellDecisions() {
         if (!_moduleLog) return;
-        for (auto& decision : _moduleLog->NewDecisions()) Event(RunEvent::Kind::Module, "module's log: " + decision);
+        RunRecord& run = _result.Run;
+        for (auto& entry : _moduleLog->NewEntries()) {
+            if (!entry.Decision) {
+                Event(RunEvent::Kind::Module, "module's log: " + entry.Line);
+                continue;
+            }
+            DecisionExplanation explanation = ExplainDecision(*entry.Decision, _lastLocation, run.Configuration);
+            if (explanation.Line) Event(RunEvent::Kind::Note, std::move(*explanation.Line));
+            if (explanation.Check) {
+                explanation.Check->TimeMs = _lastTimeMs;
+                run.Checks.push_back(std::move(*explanation.Check));
+            }
+        }
     }
 
     void Beacon(const AtsBeaconData& beacon) {
@@ -348,9 +360,6 @@ private:
         std::string text = BeaconText(beacon, names);
         if (kinds.empty()) text += ": no beacon kind answers to this number";
         Event(RunEvent::Kind::Line, text);
-        for (const auto& kind : kinds)
-            for (auto& line : _explanation.Explain(kind, beacon, _lastLocation, run.Configuration, run.Checks))
-                Event(RunEvent::Kind::Note, std::move(line));
     }
 
     // What an element was before the frame, as this replay's own run saw it:
@@ -379,10 +388,8 @@ private:
 
         _panel = call.PanelPassed;
         _sound = call.SoundPassed;
-        _explanation.BeforeFrame(call.State.Time, call.State.Location);
         AtsHandles now =
             _host->Elapse(call.State, call.HasPanel ? _panel.data() : nullptr, call.HasSound ? _sound.data() : nullptr);
-        _explanation.AfterFrame();
         ++_result.Frames;
         if (!_nonFiniteNoted && (!std::isfinite(call.State.Location) || !std::isfinite(call.State.Speed))) {
             _nonFiniteNoted = true;
@@ -425,7 +432,6 @@ private:
     std::optional<LogFileRedirection> _logRedirection;  // outlives the module
     std::unique_ptr<HostModule> _host;
     std::optional<RunLog> _log;
-    BeaconExplanation _explanation;
     std::array<std::string, AtsArrayLength> _panelNames, _soundNames;
     std::array<Slot, SlotCount> _slots;
     std::optional<ModuleLog> _moduleLog;  // the decision lines of the module's log

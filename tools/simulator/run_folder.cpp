@@ -5,12 +5,12 @@
 #include <system_error>
 #include <vector>
 
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 #include "platform/file_system.hpp"
 #include "platform/locale.hpp"
 #include "platform/program_arguments.hpp"
 #include "runtime/ats_log_file.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "tools/simulator/library_scope.hpp"
 
 namespace simulator {

@@ -1,14 +1,12 @@
 #include "tools/simulator/run_log.hpp"
 
+#include "protection/type_s_controller.hpp"
 #include "tools/simulator/text_format.hpp"
 
 namespace simulator {
 namespace {
 constexpr const char* KeyNames[] = {"S", "A1", "A2", "B1", "B2", "C1", "C2", "D",
                                     "E", "F",  "G",  "H",  "I",  "J",  "K",  "L"};
-constexpr int32_t KeyS = 0;
-// The start-up of the protection rings the bell for its first 2000 ms.
-constexpr int32_t StartUpMs = 2000;
 
 // The element a name stands for, or -1 when the module has no element for it.
 int32_t Element(const std::vector<ConfiguredNumber>& numbers, std::string_view name, int32_t fallback) {
@@ -101,9 +99,9 @@ void RunLog::ReportChanges(const FrameRecord& frame, const ElementArray& panelBe
     bool bellOn = Read(_looping, _bell);
     if (bellOn != _bellWasOn) {
         std::string text = bellOn ? "bell on" : "bell off";
-        if (bellOn && frame.TimeMs <= StartUpMs)
+        if (bellOn && frame.TimeMs <= TypeSController::StartUpTime)
             text += " (start-up)";
-        else if (frame.KeysDown & (1u << KeyS))
+        else if (frame.KeysDown & (1u << static_cast<int32_t>(AtsKey::S)))
             text += " (acknowledged with S)";
         add(RunEvent::Kind::Module, text);
     }

@@ -67,7 +67,7 @@ struct SpeedCheck {
     double Speed = 0;                 // km/h, the module's absolute speed from the change of location
     double StopPoint = 0;             // m, stop pattern only
     std::vector<PatternPoint> Curve;  // (location, allowed speed) along the pattern, stop pattern only
-    bool Reached() const { return Speed >= Limit; }
+    bool Reached = false;             // the protection found the speed at or above the limit
 };
 
 // Where a replay's results first differ from the recorded ones.

@@ -147,7 +147,7 @@ void WriteChecks(JsonWriter& json, const RunRecord& run) {
             .Key("speed")
             .Number(check.Speed, 2)
             .Key("reached")
-            .Bool(check.Reached());
+            .Bool(check.Reached);
         if (check.Type == SpeedCheck::Kind::StopPattern) {
             json.Key("stopPoint").Number(check.StopPoint, 2).Key("curve").BeginArray();
             for (const auto& point : check.Curve) json.Number(point.Distance, 2).Number(point.Speed, 2);

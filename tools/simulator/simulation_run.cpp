@@ -7,19 +7,21 @@
 #include <cstdio>
 #include <set>
 
-#include "tools/host/host_module.hpp"
+#include "runtime/ats_core.hpp"
+#include "host/host_module.hpp"
 #include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/module_log.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_log.hpp"
-#include "tools/simulator/beacon_explanation.hpp"
+#include "tools/simulator/decision_explanation.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 #include "tools/simulator/train_model.hpp"
 
 namespace simulator {
 namespace {
 
-constexpr int32_t KeyS = 0;
+constexpr int32_t KeyS = static_cast<int32_t>(AtsKey::S);
+
 class Simulation {
 public:
     Simulation(const Scenario& scenario, PreparedModule& module, const RunSettings& settings)
@@ -36,7 +38,11 @@ public:
         _record.StepMs = scenario.StepMs;
         _record.ModuleCopy = module.Copy;
         _record.Configuration = module.Configuration;
-        if (settings.ModuleLog) _moduleLog.emplace(settings.Output / "module.log");
+        _redirectLog = settings.ModuleLog;
+        if (settings.ModuleLog)
+            _moduleLog.emplace(settings.Output / "module.log");
+        else if (settings.RedirectedModuleLog)
+            _moduleLog.emplace(*settings.RedirectedModuleLog);
         _emergency = scenario.Vehicle.BrakeNotches + 1;
         _log.emplace(_record, _emergency, scenario.LineA4Element, scenario.LineE4Element);
         for (const auto& item : scenario.Panel) _log->MarkWritten(Target(std::get<PanelAction>(item.What)));
@@ -61,15 +67,16 @@ public:
         HostModule& host = *_module.Host;
         _host = &host;
         std::optional<LogFileRedirection> redirection;
-        if (_moduleLog) redirection.emplace(_moduleLog->File(), "Information");
+        if (_redirectLog) redirection.emplace(_moduleLog->File(), "Information");
         host.Load();
         TellDecisions();
         int32_t version = host.GetPluginVersion();
-        if (version != 0x00020000)
-            Note("the module reports interface version " + std::to_string(version) + ", not 131072");
+        if (version != AtsCore::Version)
+            Note("the module reports interface version " + std::to_string(version) + ", not " +
+                 std::to_string(AtsCore::Version));
         host.SetVehicleSpec(_scenario.Vehicle);
         host.Initialize(_scenario.InitialHandlePosition);
-        _explanation.Initialized();
+        _beforeFirstFrame = true;
         ReportLineItemsAtStart();
 
         int32_t endMs = static_cast<int32_t>(std::llround(_scenario.EndTime * 1000.0));
@@ -113,10 +120,24 @@ private:
         _log->Add(kind, _timeMs, _train.Location(), _train.Speed(), std::move(text));
     }
     void Note(std::string text) { Add(RunEvent::Kind::Note, std::move(text)); }
-    // What the module's log says it decided since the last look, in its own words.
-    void TellDecisions() {
-        if (!_moduleLog) return;
-        for (auto& decision : _moduleLog->NewDecisions()) Add(RunEvent::Kind::Module, "module's log: " + decision);
+    // What the module's log says it decided since the last look: its trace records explained, its decision
+    // lines in its own words. beaconLocation: where the train passed the beacon just reported.
+    // Runs that read the log only for the checks (a sweep's) look after each beacon, and pass over its lines.
+    void TellDecisions(std::optional<double> beaconLocation = std::nullopt) {
+        if (!_moduleLog || (!_redirectLog && !beaconLocation)) return;
+        for (auto& entry : _moduleLog->NewEntries()) {
+            if (!entry.Decision) {
+                if (_redirectLog) Add(RunEvent::Kind::Module, "module's log: " + entry.Line);
+                continue;
+            }
+            DecisionExplanation explanation =
+                ExplainDecision(*entry.Decision, beaconLocation.value_or(_train.Location()), _record.Configuration);
+            if (explanation.Line) Note(std::move(*explanation.Line));
+            if (explanation.Check) {
+                explanation.Check->TimeMs = _timeMs;
+                _record.Checks.push_back(std::move(*explanation.Check));
+            }
+        }
     }
 
     bool Due(const Trigger& trigger) const {
@@ -319,13 +340,9 @@ private:
 
         std::string text = BeaconText(data, names);
         if (kinds.empty()) text += ": no beacon kind answers to this number";
-        if (_explanation.JustInitialized()) text += "; reported before the run's first frame";
+        if (_beforeFirstFrame) text += "; reported before the run's first frame";
         Add(RunEvent::Kind::Line, text);
-        size_t checked = _record.Checks.size();
-        for (const auto& kind : kinds)
-            for (auto& line : _explanation.Explain(kind, data, location, _record.Configuration, _record.Checks))
-                Note(std::move(line));
-        for (size_t i = checked; i < _record.Checks.size(); ++i) _record.Checks[i].TimeMs = _timeMs;
+        TellDecisions(location);
     }
 
     AtsHandles Frame() {
@@ -333,9 +350,8 @@ private:
         state.Location = _train.Location();
         state.Speed = static_cast<float>(_train.Speed());
         state.Time = _timeMs;
-        _explanation.BeforeFrame(_timeMs, state.Location);
         AtsHandles returned = _host->Elapse(state, _panel.data(), _sound.data());
-        _explanation.AfterFrame();
+        _beforeFirstFrame = false;
 
         FrameRecord frame;
         frame.TimeMs = _timeMs;
@@ -371,7 +387,8 @@ private:
     AtsHandles _ordered{};
     uint16_t _keysDown = 0;
     int32_t _timeMs = 0;
-    BeaconExplanation _explanation;
+    bool _beforeFirstFrame = false;  // Initialize was called, Elapse not yet
+    bool _redirectLog = false;       // the run sends the module's log into its folder itself
     int32_t _emergency = 0;
 };
 }  // namespace

@@ -2,11 +2,12 @@
 // Runs a scenario: loads the module from its run folder as a host does and
 // drives it frame by frame, the train model following the handles it returns.
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 #include "tools/simulator/module_configuration.hpp"
 #include "tools/simulator/run_record.hpp"
 #include "tools/simulator/scenario.hpp"
@@ -24,6 +25,10 @@ struct RunSettings {
     // lines up, and the timeline tells its decision lines. It works through the
     // process's environment: never for runs on several threads at once.
     bool ModuleLog = false;
+    // Without ModuleLog: where the process's environment already sends the
+    // module's log (LogFileRedirection, set up once for runs on several
+    // threads), for the timeline and the checks.
+    std::optional<std::filesystem::path> RedirectedModuleLog;
 };
 
 // A module ready for runs: copied with its configuration into a run folder,

@@ -3,22 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protection/beacon_translator.hpp"
 #include "tools/simulator/beacon_kinds.hpp"
 #include "tools/simulator/text_format.hpp"
 #include "tools/simulator/train_model.hpp"
 
 namespace simulator {
 namespace {
-constexpr const char* StopPatternKind = "SpeedLimitBySignal";
+std::string StopPatternKind() { return BeaconKindName(BeaconTypes::SpeedLimitBySignal); }
 // A braking that lasts longer than this never ends (a train held by nothing on a steep descent).
 constexpr int MaximumBrakingSteps = 1'000'000;
 
 bool IsStopPatternBeacon(const ScheduledAction& item, const ModuleConfiguration& configuration) {
     const auto* beacon = std::get_if<BeaconAction>(&item.What);
     if (!beacon || item.At.Type != Trigger::Kind::Location) return false;
-    if (beacon->Kind) return *beacon->Kind == StopPatternKind;
+    if (beacon->Kind) return *beacon->Kind == StopPatternKind();
     for (const auto& kind : configuration.KindsOfBeacon(beacon->Data.Type))
-        if (kind == StopPatternKind) return true;
+        if (kind == StopPatternKind()) return true;
     return false;
 }
 
@@ -120,7 +121,7 @@ std::vector<StopPatternMeasure> MeasureStopPatterns(const Scenario& scenario, co
         measure.StopPoint = check.BeaconLocation + distance;
         measure.Allowed = check.Limit;
         measure.Speed = check.Speed;
-        measure.Braked = check.Reached();
+        measure.Braked = check.Reached;
 
         const FrameRecord* atCheck = nullptr;
         bool moved = false;

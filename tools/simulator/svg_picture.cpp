@@ -310,7 +310,7 @@ private:
             double px = x.Map(check.Location);
             out += "<circle cx=\"" + Number(px) + "\" cy=\"" + Number(y.Map(std::min(check.Limit, y.Max))) +
                    "\" r=\"3.5\" fill=\"#e08a00\"/>\n";
-            std::string colour = check.Reached() ? "#d62728" : "#2ca02c";
+            std::string colour = check.Reached ? "#d62728" : "#2ca02c";
             out += "<circle cx=\"" + Number(px) + "\" cy=\"" + Number(y.Map(check.Speed)) +
                    "\" r=\"4\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
         }

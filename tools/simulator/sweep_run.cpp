@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tools/simulator/expectations.hpp"
+#include "tools/simulator/library_scope.hpp"
 #include "tools/simulator/run_folder.hpp"
 #include "tools/simulator/run_module.hpp"
 #include "tools/simulator/run_outputs.hpp"
@@ -24,6 +25,8 @@ namespace simulator {
 namespace fs = std::filesystem;
 
 namespace {
+// The log of a worker's module, relative to the module's folder (the module resolves it there).
+constexpr const char* WorkerLogName = "module.log";
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream stream(path, std::ios::binary);
     stream << text;
@@ -89,6 +92,9 @@ public:
             ChooseRunModule(std::nullopt, _settings.Module, _sweep.Base.Configuration, _settings.Module).Origin;
         _stopCount = result.StopNames.size();
 
+        // Every worker's module writes its log beside itself, for the checks its runs make: the environment
+        // is the process's, so it is set once for all threads.
+        LogFileRedirection redirection(WorkerLogName, "Information");
         auto started = std::chrono::steady_clock::now();
         std::atomic<size_t> next{0};
         std::exception_ptr fatal;
@@ -164,6 +170,7 @@ private:
             RunSettings settings;
             settings.Output = folder;
             settings.ModuleOrigin = _moduleOrigin;
+            settings.RedirectedModuleLog = module.Copy.parent_path() / WorkerLogName;
             run = RunScenario(*scenario, module, settings);
         } catch (const std::exception& error) {
             point.Result = SweepPoint::Outcome::NotRun;

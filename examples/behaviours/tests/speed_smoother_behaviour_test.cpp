@@ -6,7 +6,7 @@
 
 #include "examples/behaviours/speed_smoother_behaviour.hpp"
 #include "runtime/ats_core.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 #include "support/temporary_folder.hpp"
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/log_file.hpp"
-#include "tools/recording/recording_format.hpp"
+#include "recording/recording_format.hpp"
 
 namespace recording {
 // The file header for a recording of the module at modulePath.

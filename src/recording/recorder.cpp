@@ -1,4 +1,4 @@
-#include "tools/recording/recorder.hpp"
+#include "recording/recorder.hpp"
 
 #include <cstring>
 #include <filesystem>
@@ -13,8 +13,8 @@
 #include "platform/module_residence.hpp"
 #include "runtime/ats_core.hpp"
 #include "platform/ats_error.hpp"
-#include "runtime/ats_module.hpp"
-#include "tools/host/host_module.hpp"
+#include "base/ats_module.hpp"
+#include "host/host_module.hpp"
 
 namespace recording {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/host/host_module.hpp"
+#include "host/host_module.hpp"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "tools/recording/recording_writer.hpp"
+#include "recording/recording_writer.hpp"
 
 #include <algorithm>
 #include <chrono>

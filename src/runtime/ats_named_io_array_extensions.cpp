@@ -1,8 +1,8 @@
-#include "parameter_files/ats_named_io_array_extensions.hpp"
+#include "runtime/ats_named_io_array_extensions.hpp"
 
 #include <string>
 
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "runtime/ats_simulation_environment.hpp"
 
 namespace AtsNamedIoArrayExtensions {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/ats_records.hpp"
-#include "tools/recording/recording_format.hpp"
+#include "recording/recording_format.hpp"
 
 namespace recording {
 class RecordingError : public std::runtime_error {

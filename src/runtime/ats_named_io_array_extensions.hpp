@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parameter_files/ats_constants_table.hpp"
+#include "runtime/ats_constants_table.hpp"
 #include "runtime/ats_io_array.hpp"
 
 namespace AtsNamedIoArrayExtensions {

@@ -1,4 +1,4 @@
-#include "tools/recording/recording_reader.hpp"
+#include "recording/recording_reader.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "parameter_files/ats_plugin_parameters.hpp"
+#include "runtime/ats_plugin_parameters.hpp"
 
 #include <algorithm>
 
@@ -7,9 +7,9 @@
 #include "parameter_files/ats_storage.hpp"
 #include "platform/locale.hpp"
 #include "platform/unicode.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 #include "platform/ats_error.hpp"
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 AtsPluginParameters::AtsPluginParameters()
     : _numberFormat(platform::UserNumberFormat()),

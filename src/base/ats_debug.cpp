@@ -1,4 +1,4 @@
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 
 namespace {
 size_t Slot(LogLevelType level) {

@@ -1,7 +1,7 @@
-#include "runtime/ats_module.hpp"
+#include "base/ats_module.hpp"
 
 #include "platform/module_location.hpp"
-#include "runtime/ats_debug.hpp"
+#include "base/ats_debug.hpp"
 
 namespace {
 std::optional<std::string>& PathOverride() {

@@ -24,8 +24,8 @@
 
 #include "runtime/ats_host_interface.h"
 #include "runtime/ats_records.hpp"
-#include "tools/recording/recording_format.hpp"
-#include "tools/recording/recording_writer.hpp"
+#include "recording/recording_format.hpp"
+#include "recording/recording_writer.hpp"
 
 class HostModule;
 
@@ -101,11 +101,13 @@ private:
     uint64_t _recordBytes = 0;                 // of the sessions before this one
     bool _recordingEnded = false;
     std::unique_ptr<RecordingWriter> _writer;
-    // The arrays as the module left them in the last recorded frame.
-    std::array<int32_t, AtsArrayLength> _panelLeft{};
-    std::array<int32_t, AtsArrayLength> _soundLeft{};
-    std::array<int32_t, AtsArrayLength> _panelPassed{};
-    std::array<int32_t, AtsArrayLength> _soundPassed{};
+    // The arrays as the module left them in the last recorded frame. Each frame
+    // compares the host's arrays with them: on cache-line boundaries, so that
+    // no load of a comparison spans two lines.
+    alignas(64) std::array<int32_t, AtsArrayLength> _panelLeft{};
+    alignas(64) std::array<int32_t, AtsArrayLength> _soundLeft{};
+    alignas(64) std::array<int32_t, AtsArrayLength> _panelPassed{};
+    alignas(64) std::array<int32_t, AtsArrayLength> _soundPassed{};
     std::array<char, MaximumRecord> _record{};
 };
 }  // namespace recording

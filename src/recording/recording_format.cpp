@@ -1,4 +1,4 @@
-#include "tools/recording/recording_format.hpp"
+#include "recording/recording_format.hpp"
 
 namespace recording {
 namespace {

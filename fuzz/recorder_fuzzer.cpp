@@ -38,10 +38,10 @@
 #include "platform/module_location.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_log_file.hpp"
-#include "runtime/ats_module.hpp"
-#include "tools/host/host_module.hpp"
-#include "tools/recording/recorder.hpp"
-#include "tools/recording/recording_reader.hpp"
+#include "base/ats_module.hpp"
+#include "host/host_module.hpp"
+#include "recording/recorder.hpp"
+#include "recording/recording_reader.hpp"
 
 namespace {
 namespace fs = std::filesystem;

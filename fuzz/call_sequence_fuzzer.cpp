@@ -47,6 +47,7 @@
 namespace {
 namespace fs = std::filesystem;
 using fuzz::InputScript;
+using fuzz::RepeatLastCalls;
 
 // The host's arrays: alive for the whole process, since the module keeps the
 // binding of the last frame; globals carry redzones, so a write past an end is reported.
@@ -450,6 +451,13 @@ constexpr int64_t LoadBytes = 4096;  // what a Load costs beyond reading the fil
 
 bool Spent() { return Left.Calls <= 0 || Left.Frames <= 0 || Left.FileBytes <= 0; }
 
+// One call of the budget, unless it is spent.
+bool TakeCall() {
+    if (Spent()) return false;
+    --Left.Calls;
+    return true;
+}
+
 void Frame(const AtsVehicleState& state, int32_t* panel = Panel, int32_t* sound = Sound) {
     --Left.Frames;
     Known().Vehicle = state;
@@ -599,23 +607,7 @@ Call NextCall(InputScript& script, const std::vector<Call>& calls) {
             bool withPanel = script.Bool();
             return [withPanel] { Frame(Known().Vehicle, withPanel ? Panel : nullptr, withPanel ? nullptr : Sound); };
         }
-        default: {
-            // The last steps (up to 16) again, a number of times: long journeys from a few bytes.
-            size_t count = std::min<size_t>(calls.size(), script.InRange(1, 16));
-            uint32_t times = script.Count(60000);
-            size_t first = calls.size() - count;
-            // Nothing to repeat (the first step): no loop, which would cost time and no call of the budget.
-            if (count == 0) return [] {};
-            return [&calls, first, count, times] {
-                for (uint32_t time = 0; time < times; ++time) {
-                    for (size_t i = first; i < first + count; ++i) {
-                        if (Spent()) return;
-                        --Left.Calls;
-                        calls[i]();
-                    }
-                }
-            };
-        }
+        default: return RepeatLastCalls(script, calls, TakeCall);
     }
 }
 }  // namespace

@@ -2,13 +2,16 @@
 // Reads a fuzzer's input front to back as a script. Every value takes only the
 // bytes its range needs and an exhausted input reads as zeros, so a mutation
 // changes the values near it and cutting the tail of an input cuts its last steps.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace fuzz {
 class InputScript {
@@ -78,4 +81,21 @@ private:
     size_t _size;
     size_t _position = 0;
 };
+// The last steps of calls (up to 16) again, a number of times: long journeys from a few bytes.
+// Take is asked before each call and ends the repetition when it answers false (the budget is spent).
+inline std::function<void()> RepeatLastCalls(InputScript& script, const std::vector<std::function<void()>>& calls,
+                                             bool (*take)()) {
+    size_t count = std::min<size_t>(calls.size(), script.InRange(1, 16));
+    uint32_t times = script.Count(60000);
+    size_t first = calls.size() - count;
+    // Nothing to repeat (the first step): no loop, which would cost time and no call of the budget.
+    if (count == 0) return [] {};
+    return [&calls, first, count, times, take] {
+        for (uint32_t time = 0; time < times; ++time)
+            for (size_t i = first; i < first + count; ++i) {
+                if (!take()) return;
+                calls[i]();
+            }
+    };
+}
 }  // namespace fuzz

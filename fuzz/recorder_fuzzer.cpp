@@ -46,6 +46,7 @@
 namespace {
 namespace fs = std::filesystem;
 using fuzz::InputScript;
+using fuzz::RepeatLastCalls;
 
 int32_t Panel[256];
 int32_t Sound[256];
@@ -100,8 +101,8 @@ HostModule& Module() {
 
 // ---- Generated files -------------------------------------------------------
 
-constexpr std::array<const char*, 6> HeaderLines = {"",        "Version 1.0:utf-8", "version 1.0:shift_jis",
-                                                    "Version 1.0", "version 1.0:no-such-encoding", "Version 1,0"};
+constexpr std::array<const char*, 6> HeaderLines = {
+    "", "Version 1.0:utf-8", "version 1.0:shift_jis", "Version 1.0", "version 1.0:no-such-encoding", "Version 1,0"};
 constexpr std::array<const char*, 3> LineEnds = {"\n", "\r\n", "\r"};
 
 // Byte-order mark and code units of the file, from its ASCII text.
@@ -167,8 +168,8 @@ std::string ModuleValue(InputScript& script) {
     }
 }
 
-constexpr std::array<const char*, 11> SizeLimits = {"1",   "2",          "0",          "-1",  "2147483647", "big",
-                                                    "",    "2147483648", "1.5",        " 3 ", "1024"};
+constexpr std::array<const char*, 11> SizeLimits = {"1", "2",          "0",   "-1",  "2147483647", "big",
+                                                    "",  "2147483648", "1.5", " 3 ", "1024"};
 
 std::string Key(InputScript& script, const char* canonical, const char* lower) {
     switch (script.InRange(0, 3)) {
@@ -244,7 +245,7 @@ void Place(const fs::path& path, const std::string& bytes, bool kept) {
 }
 
 // The paths an output of the recorder or the module may take, beside the inputs.
-constexpr std::array<const char*, 7> OutputNames = {"recording.sfrec", "drive.sfrec",  "drive.sfrec.1", "Recorder.log",
+constexpr std::array<const char*, 7> OutputNames = {"recording.sfrec", "drive.sfrec", "drive.sfrec.1", "Recorder.log",
                                                     "sfats.log",       "MOVED.SFREC", "sfats.log.1"};
 
 // What an input finds at one of the output paths: what the last left, nothing, an empty
@@ -252,8 +253,15 @@ constexpr std::array<const char*, 7> OutputNames = {"recording.sfrec", "drive.sf
 void PlaceOutput(InputScript& script, const fs::path& path) {
     std::error_code ignored;
     switch (script.InRange(0, 7)) {
-        case 1: Kept().erase(path); fs::remove_all(path, ignored); break;
-        case 2: Kept().erase(path); fs::remove_all(path, ignored); WriteBytes(path, ""); break;
+        case 1:
+            Kept().erase(path);
+            fs::remove_all(path, ignored);
+            break;
+        case 2:
+            Kept().erase(path);
+            fs::remove_all(path, ignored);
+            WriteBytes(path, "");
+            break;
         case 3: Place(path, "the author's notes\r\n", true); break;
         case 4:
             Kept().erase(path);
@@ -319,6 +327,13 @@ constexpr Budget InputBudget{4000, 1200, 4};
 Budget Left = InputBudget;
 
 bool Spent() { return Left.Calls <= 0 || Left.Frames <= 0 || Left.Sessions <= 0; }
+
+// One call of the budget, unless it is spent.
+bool TakeCall() {
+    if (Spent()) return false;
+    --Left.Calls;
+    return true;
+}
 
 int32_t EmergencyBrake() {
     return static_cast<int32_t>(
@@ -450,8 +465,8 @@ Call NextCall(InputScript& script, const std::vector<Call>& calls) {
             }
         }
         case 12: {
-            AtsBeaconData beacon{AnyInt(script, -1, 62), AnyInt(script, -1, 3), static_cast<float>(script.InRange(-5, 900)),
-                                 AnyInt(script, -300, 300)};
+            AtsBeaconData beacon{AnyInt(script, -1, 62), AnyInt(script, -1, 3),
+                                 static_cast<float>(script.InRange(-5, 900)), AnyInt(script, -300, 300)};
             return [beacon] { Under->SetBeaconData(beacon); };
         }
         case 13: {
@@ -459,22 +474,9 @@ Call NextCall(InputScript& script, const std::vector<Call>& calls) {
             return [withPanel] { Frame(Known.Vehicle, withPanel ? Panel : nullptr, withPanel ? nullptr : Sound); };
         }
         // The author takes the recording away, during a session or after Dispose.
-        case 14: return script.Bool() ? Call([] { MoveRecording(nullptr); }) : Call([] { MoveRecording("MOVED.SFREC"); });
-        default: {
-            size_t count = std::min<size_t>(calls.size(), script.InRange(1, 16));
-            uint32_t times = script.Count(60000);
-            size_t first = calls.size() - count;
-            if (count == 0) return [] {};
-            return [&calls, first, count, times] {
-                for (uint32_t time = 0; time < times; ++time) {
-                    for (size_t i = first; i < first + count; ++i) {
-                        if (Spent()) return;
-                        --Left.Calls;
-                        calls[i]();
-                    }
-                }
-            };
-        }
+        case 14:
+            return script.Bool() ? Call([] { MoveRecording(nullptr); }) : Call([] { MoveRecording("MOVED.SFREC"); });
+        default: return RepeatLastCalls(script, calls, TakeCall);
     }
 }
 }  // namespace

@@ -64,7 +64,7 @@ TEST(AtsStorage, HeaderLinesAndTheirEncodings) {
         {"version", false, nullptr},
         {"Version:2", false, nullptr},
         {"bvets", false, nullptr},
-        {"BveTs Map 2.02", true, nullptr},
+        {"BVETS 2", true, nullptr},
         {"xbvetsx", true, nullptr},
         {"; conversion list", true, nullptr},
         {"version 1.0, encoding:ascii", true, nullptr},
@@ -220,7 +220,7 @@ TEST(AtsStorage, EncodingsNamedInTheHeader) {
         {"ISO-8859-1", "version 1.0:iso-8859-1\n\xE9", Utf8(u8"é")},
 #ifndef _WIN32
         // iconv reads the name as UTF-8 and passes on a sequence past U+10FFFF: each byte is U+FFFD.
-        {"a name iconv reads as UTF-8", "BveTs:utf8\xA8\r\xF4\x9B\x9B\x9B",
+        {"a name iconv reads as UTF-8", "bvets:utf8\xA8\r\xF4\x9B\x9B\x9B",
          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
 #endif
     };

@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include "input_script.hpp"
+#include "scratch_folder.hpp"
 #include "module/module_behaviours.hpp"
 #include "platform/file_system.hpp"
 #include "runtime/ats_core.hpp"
@@ -68,16 +69,8 @@ void Require(bool condition, const char* what) {
 }
 
 const fs::path& ModuleDirectory() {
-    static const fs::path directory = [] {
-        std::string pattern = (fs::temp_directory_path() / "sfats-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) Fail("scratch directory");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(ModuleDirectory(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return directory;
+    static const fs::path folder = fuzz::NewScratchFolder("sfats-fuzz");
+    return folder;
 }
 
 // ---- Text files -----------------------------------------------------------

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "input_script.hpp"
+#include "scratch_folder.hpp"
 #include "platform/module_location.hpp"
 #include "runtime/ats_core.hpp"
 #include "runtime/ats_log_file.hpp"
@@ -75,15 +76,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 // The scratch folder: the recorder's folder and the module's.
 const fs::path& Folder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "sfats-recorder-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) Fail("scratch folder");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(Folder(), ignored);
-        });
-        return fs::path(pattern);
-    }();
+    static const fs::path folder = fuzz::NewScratchFolder("sfats-recorder-fuzz");
     return folder;
 }
 

@@ -21,6 +21,7 @@
 #include "benchmarks/support/built_modules.hpp"
 #include "benchmarks/support/drive_start.hpp"
 #include "host/host_module.hpp"
+#include "recording/recording_format.hpp"
 #include "recording/recording_reader.hpp"
 
 namespace {
@@ -84,9 +85,18 @@ void ElapseModuleAlone(benchmark::State& state) { Elapse(state, "SfAts.dll", fal
 void ElapseThroughRecorder(benchmark::State& state) { Elapse(state, "SfAtsRecorder.so", false); }
 void ElapseModuleAloneWarning(benchmark::State& state) { Elapse(state, "SfAts.dll", true); }
 void ElapseThroughRecorderWarning(benchmark::State& state) { Elapse(state, "SfAtsRecorder.so", true); }
+
+// The writing thread's checksum of each chunk, and the reader's: bytes per second.
+void Crc32Of64KB(benchmark::State& state) {
+    std::string bytes(64 * 1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + 7);
+    for (auto _ : state) benchmark::DoNotOptimize(recording::Crc32(bytes.data(), bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
 }  // namespace
 
 BENCHMARK(ElapseModuleAlone);
 BENCHMARK(ElapseThroughRecorder);
 BENCHMARK(ElapseModuleAloneWarning);
 BENCHMARK(ElapseThroughRecorderWarning);
+BENCHMARK(Crc32Of64KB);

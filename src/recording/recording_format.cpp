@@ -17,21 +17,40 @@ static_assert(std::size(CallNames) == LastCallKind + 1u);
 std::string_view CallName(uint8_t kind) { return kind <= LastCallKind ? CallNames[kind] : std::string_view(); }
 
 namespace {
-std::array<uint32_t, 256> CrcTable() {
-    std::array<uint32_t, 256> table{};
+// CRC-32 (the reflected polynomial 0xEDB88320), eight bytes a step: Tables[k][n]
+// is the remainder of byte n followed by k zero bytes.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+    CrcTables tables{};
     for (uint32_t n = 0; n < 256; ++n) {
         uint32_t c = n;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+        tables[0][n] = c;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k)
+        for (size_t n = 0; n < 256; ++n) tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+    return tables;
+}
+
+constexpr CrcTables Tables = MakeCrcTables();
+
+uint32_t LittleEndian32(const unsigned char* bytes) {
+    return bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
 }
 }  // namespace
 
 uint32_t Crc32(const char* data, size_t size, uint32_t crc) {
-    static const std::array<uint32_t, 256> table = CrcTable();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
+    for (; size >= 8; size -= 8, bytes += 8) {
+        uint32_t low = crc ^ LittleEndian32(bytes);
+        uint32_t high = LittleEndian32(bytes + 4);
+        crc = Tables[7][low & 0xFF] ^ Tables[6][(low >> 8) & 0xFF] ^ Tables[5][(low >> 16) & 0xFF] ^
+              Tables[4][low >> 24] ^ Tables[3][high & 0xFF] ^ Tables[2][(high >> 8) & 0xFF] ^
+              Tables[1][(high >> 16) & 0xFF] ^ Tables[0][high >> 24];
+    }
+    for (; size > 0; --size, ++bytes) crc = Tables[0][(crc ^ *bytes) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

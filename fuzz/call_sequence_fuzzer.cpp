@@ -36,6 +36,7 @@
 
 #include <unistd.h>
 
+#include "fuzz_checks.hpp"
 #include "input_script.hpp"
 #include "scratch_folder.hpp"
 #include "module/module_behaviours.hpp"
@@ -47,26 +48,15 @@
 
 namespace {
 namespace fs = std::filesystem;
+using fuzz::Fail;
 using fuzz::InputScript;
 using fuzz::RepeatLastCalls;
+using fuzz::Require;
 
 // The host's arrays: alive for the whole process, since the module keeps the
 // binding of the last frame; globals carry redzones, so a write past an end is reported.
 int32_t Panel[256];
 int32_t Sound[256];
-
-// Standard error as it was at start: run with -close_fd_mask=2, libFuzzer
-// silences the module's own reports of the errors it catches on standard error.
-int ReportDescriptor = 2;
-
-[[noreturn]] void Fail(const char* what) {
-    dprintf(ReportDescriptor, "call_sequence_fuzzer: violated: %s\n", what);
-    std::abort();
-}
-
-void Require(bool condition, const char* what) {
-    if (!condition) Fail(what);
-}
 
 const fs::path& ModuleDirectory() {
     static const fs::path folder = fuzz::NewScratchFolder("sfats-fuzz");
@@ -606,7 +596,7 @@ Call NextCall(InputScript& script, const std::vector<Call>& calls) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ReportDescriptor = dup(2);
+    fuzz::KeepStandardError();
     return 0;
 }
 

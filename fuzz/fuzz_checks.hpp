@@ -1,16 +1,31 @@
 #pragma once
 // Invariants the fuzz targets check on every result; a broken one aborts.
-#include <cstdio>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/unicode.hpp"
 
 namespace fuzz {
-inline void Require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "invariant broken: %s\n", what);
+// Where a broken invariant is reported: standard error, or the copy of it that
+// KeepStandardError makes for a program run with -close_fd_mask=2 (which
+// silences the module's own reports of the errors it catches).
+inline int& ReportDescriptor() {
+    static int descriptor = 2;
+    return descriptor;
+}
+
+inline void KeepStandardError() { ReportDescriptor() = dup(2); }
+
+[[noreturn]] inline void Fail(const char* what, std::string_view detail = {}) {
+    dprintf(ReportDescriptor(), "invariant broken: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
     std::abort();
+}
+
+inline void Require(bool condition, const char* what, std::string_view detail = {}) {
+    if (!condition) Fail(what, detail);
 }
 
 inline bool IsValidUtf8(std::string_view text) {

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_checks.hpp"
 #include "input_script.hpp"
 #include "scratch_folder.hpp"
 #include "platform/module_location.hpp"
@@ -46,23 +47,13 @@
 
 namespace {
 namespace fs = std::filesystem;
+using fuzz::Fail;
 using fuzz::InputScript;
 using fuzz::RepeatLastCalls;
+using fuzz::Require;
 
 int32_t Panel[256];
 int32_t Sound[256];
-
-// Standard error as it was at start (-close_fd_mask=2 silences the recorder's reports).
-int ReportDescriptor = 2;
-
-[[noreturn]] void Fail(const char* what, const std::string& detail = "") {
-    dprintf(ReportDescriptor, "recorder_fuzzer: violated: %s %s\n", what, detail.c_str());
-    std::abort();
-}
-
-void Require(bool condition, const char* what, const std::string& detail = "") {
-    if (!condition) Fail(what, detail);
-}
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -269,12 +260,12 @@ constexpr std::string_view RecorderLogLine = recording::RecorderSettings::LogFir
 const std::string_view RecordingMarker(recording::Magic, sizeof recording::Magic);
 
 void CheckFiles() {
-    for (const auto& [path, bytes] : Kept()) Require(ReadBytes(path) == bytes, "an input file keeps its bytes", path);
+    for (const auto& [path, bytes] : Kept()) Require(ReadBytes(path) == bytes, "an input file keeps its bytes", path.string());
     for (const auto& [path, stamp] : Stamped()) {
         auto now = Stamp(path);
         Require(now.first == stamp.first && now.second.tv_sec == stamp.second.tv_sec &&
                     now.second.tv_nsec == stamp.second.tv_nsec,
-                "a module file stays as it is", path);
+                "a module file stays as it is", path.string());
     }
     for (const char* name : OutputNames) {
         fs::path path = Folder() / name;
@@ -284,7 +275,7 @@ void CheckFiles() {
         if (bytes.empty()) continue;
         bool own = bytes.starts_with(RecordingMarker) || bytes.starts_with(RecorderLogLine) ||
                    bytes.starts_with(AtsLogFile::FirstLine);
-        Require(own, "an output writes only a file of its own kind", path);
+        Require(own, "an output writes only a file of its own kind", path.string());
         if (!bytes.starts_with(RecordingMarker)) continue;
         try {
             recording::RecordingReader reader(path.string());
@@ -475,7 +466,7 @@ Call NextCall(InputScript& script, const std::vector<Call>& calls) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ReportDescriptor = dup(2);
+    fuzz::KeepStandardError();
     const fs::path& folder = Folder();
     fs::path built = SFATS_FUZZ_MODULE;
     fs::copy_file(built, folder / "SfAts.dll");
